@@ -1,0 +1,115 @@
+#include "output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "text.h"
+
+namespace fns {
+
+namespace {
+
+void write_all(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+[[noreturn]] void exit_flushed(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+void append_hex(std::string& out, unsigned value, int min_digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*x", min_digits, value);
+    out += buf;
+}
+
+}  // namespace
+
+void say(std::string_view line) {
+    write_all(stdout, line);
+    std::fputc('\n', stdout);
+}
+
+void say_raw(std::string_view text) {
+    write_all(stdout, text);
+}
+
+void stop(std::string_view line) {
+    say(line);
+    exit_flushed(kOrderlyStopStatus);
+}
+
+void fatal(std::string_view message) {
+    std::fflush(stdout);
+    write_all(stderr, message);
+    std::fputc('\n', stderr);
+    exit_flushed(kFatalStopStatus);
+}
+
+std::string os_error(int error_number) {
+    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
+           ")";
+}
+
+std::string debug_quote(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t bad = 0;
+        const std::size_t n = utf8_sequence_length(text.substr(i), &bad);
+        if (n == 0) {
+            for (std::size_t k = 0; k < bad; ++k) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i + k]));
+                out += buf;
+            }
+            i += bad;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (n == 1) {
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\0':
+                    out += "\\0";
+                    break;
+                default:
+                    if (c < 0x20 || c == 0x7F) {
+                        out += "\\u{";
+                        append_hex(out, c, 1);
+                        out += "}";
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+        } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            // U+0080..U+009F: the C1 control characters.
+            out += "\\u{";
+            append_hex(out, static_cast<unsigned char>(text[i + 1]), 1);
+            out += "}";
+        } else {
+            out.append(text.substr(i, n));
+        }
+        i += n;
+    }
+    out += "\"";
+    return out;
+}
+
+}  // namespace fns

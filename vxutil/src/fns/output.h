@@ -1,0 +1,32 @@
+// The tool's three ways out and the texts its messages are made of.
+//
+// Every line the tool writes itself goes to standard output. An orderly stop
+// writes one line there and ends with status 1; a fatal stop writes its message
+// to standard error and ends with status 101.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fns {
+
+constexpr int kOrderlyStopStatus = 1;
+constexpr int kFatalStopStatus = 101;
+
+// Writes one line to standard output.
+void say(std::string_view line);
+
+// Writes text to standard output as it is (no line end added).
+void say_raw(std::string_view text);
+
+[[noreturn]] void stop(std::string_view line);
+[[noreturn]] void fatal(std::string_view message);
+
+// "<system text> (os error N)".
+std::string os_error(int error_number);
+
+// The text in double quotes with \" \\ \t \r \n \0 escaped, other control
+// characters as \u{hex}, and bytes that are not UTF-8 as \xNN.
+std::string debug_quote(std::string_view text);
+
+}  // namespace fns

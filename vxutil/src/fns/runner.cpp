@@ -1,0 +1,122 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#ifndef VXUTIL_SYSTEM_ROOT
+#define VXUTIL_SYSTEM_ROOT ""
+#endif
+
+extern char** environ;
+
+namespace fns {
+
+namespace {
+
+struct Pipe {
+    int read = -1, write = -1;
+    ~Pipe() {
+        if (read >= 0) ::close(read);
+        if (write >= 0) ::close(write);
+    }
+    int open() {
+        int fds[2];
+        // Close-on-exec, so no other child inherits our ends; posix_spawn's dup2
+        // gives the child its own copy without the flag.
+        if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+        read = fds[0];
+        write = fds[1];
+        return 0;
+    }
+    void close_write() {
+        ::close(write);
+        write = -1;
+    }
+};
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+// Reads both pipes side by side until both are closed, so that a child filling
+// one of them never blocks while we wait on the other.
+void drain(Pipe& out, Pipe& err, std::string& out_text, std::string& err_text) {
+    std::array<pollfd, 2> fds{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
+    std::array<std::string*, 2> sinks{&out_text, &err_text};
+    char buf[65536];
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;  // end of stream (or a read error): poll ignores it from now on
+                --open_count;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string ExitStatus::describe() const {
+    return (by_signal ? "signal: " : "exit code: ") + std::to_string(number);
+}
+
+std::string system_program(const char* platform_path) {
+    return std::string(VXUTIL_SYSTEM_ROOT) + platform_path;
+}
+
+RunResult run_program(const std::string& path, const std::vector<std::string>& args) {
+    RunResult result;
+    Pipe out, err;
+    if ((result.spawn_error = out.open()) != 0 || (result.spawn_error = err.open()) != 0)
+        return result;
+
+    SpawnActions sa;
+    posix_spawn_file_actions_addopen(&sa.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&sa.actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&sa.actions, err.write, STDERR_FILENO);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    // posix_spawn returns the error number (also of a failed exec); it does not set errno.
+    result.spawn_error =
+        ::posix_spawn(&pid, path.c_str(), &sa.actions, nullptr, argv.data(), environ);
+    if (result.spawn_error != 0) return result;
+
+    out.close_write();
+    err.close_write();
+    drain(out, err, result.out, result.err);
+
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(wstatus)) {
+        result.status = {true, WTERMSIG(wstatus)};
+    } else {
+        result.status = {false, WEXITSTATUS(wstatus)};
+    }
+    return result;
+}
+
+}  // namespace fns

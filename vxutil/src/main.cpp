@@ -1,0 +1,102 @@
+// vxutil: makes a cloned APFS system volume bootable.
+//
+//   vxutil SOURCE DESTINATION
+//
+// Completes the destination container with its Preboot and Recovery volumes,
+// clears both of other systems' folders, fills them from the source and blesses
+// the destination. It runs only from the preference pane's Resources folder.
+#include <sys/auxv.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fns/diskutil.h"
+#include "fns/output.h"
+#include "fns/text.h"
+#include "fns/volumes.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.1.1";
+constexpr const char* kCopyright = "Copyright © 2026 Corvanta. All rights reserved.";
+constexpr const char* kInstallationFolder =
+    "/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources";
+
+// The path by which this program was started, links unresolved.
+std::string running_program_path() {
+    errno = 0;
+    // On Linux, the path handed to execve; macOS builds ask _NSGetExecutablePath.
+    const auto path = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (path == nullptr)
+        fns::stop("vxutil: Failed to get current path: " + fns::os_error(errno ? errno : ENOENT));
+    return fns::decode_lossy(path);
+}
+
+fns::VolumeInfo describe(const std::string& volume) {
+    fns::VolumeInfo info;
+    fns::build_hashmap(fns::run_diskutil({"info", volume}), info);
+    return info;
+}
+
+const std::string& personality(const fns::VolumeInfo& info) {
+    const std::string* value = fns::find_key(info, "File System Personality");
+    if (value == nullptr) fns::fatal("vxutil: Unable to determine file system type");
+    return *value;
+}
+
+const std::string& volume_uuid(const fns::VolumeInfo& info, const char* which) {
+    const std::string* value = fns::find_key(info, "Volume UUID");
+    if (value == nullptr)
+        fns::fatal(std::string("vxutil: Unable to get ") + which + " volume UUID");
+    return *value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!fns::is_valid_utf8(arg))
+            fns::fatal("vxutil: Argument " + std::to_string(i) +
+                       " is not valid UTF-8 text: " + fns::debug_quote(arg));
+        args.push_back(arg);
+    }
+
+    if (args.size() == 2 && (args[1] == "-v" || args[1] == "--version")) {
+        fns::say(std::string("vxutil v") + kVersion);
+        fns::stop(kCopyright);
+    }
+    if (running_program_path().find(kInstallationFolder) == std::string::npos)
+        fns::stop("vxutil: Permission denied");
+    if (args.size() != 3) fns::stop("vxutil: Wrong number of arguments");
+    const std::string& source = args[1];
+    const std::string& destination = args[2];
+
+    const fns::VolumeInfo source_info = describe(source);
+    if (destination == "/")
+        fns::fatal("vxutil: Refusing to use the startup disk \"/\" as the destination volume");
+    fns::VolumeInfo destination_info = describe(destination);
+
+    if (personality(source_info).find("APFS") == std::string::npos)
+        fns::stop("vxutil: Source volume must be APFS");
+    if (personality(destination_info).find("APFS") == std::string::npos)
+        fns::stop("vxutil: Destination volume must be APFS");
+
+    if (fns::check_hidden_volumes(destination_info)) destination_info = describe(destination);
+
+    const std::string& source_uuid = volume_uuid(source_info, "source");
+    const std::string& destination_uuid = volume_uuid(destination_info, "destination");
+
+    fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
+                        destination_info, false);
+    fns::RecoverySourceInfo recovery_source =
+        fns::prepare_volume("Recovery Disk", std::nullopt, source_uuid, source, source_info, true);
+    fns::prepare_volume("Recovery Disk", std::move(recovery_source), destination_uuid, destination,
+                        destination_info, false);
+
+    fns::bless_dest_vol(destination + "/System/Library/CoreServices");
+    return 0;
+}

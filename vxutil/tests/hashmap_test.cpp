@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "fns/diskutil.h"
+
+namespace {
+
+using fns::VolumeInfo;
+
+VolumeInfo parse(const std::string& text) {
+    VolumeInfo map;
+    fns::build_hashmap(text, map);
+    return map;
+}
+
+TEST(BuildHashmap, ParsesListingLines) {
+    struct Case {
+        const char* what;
+        std::string listing;
+        VolumeInfo expected;
+    } cases[] = {
+        {"aligned value keeps inner spaces of the key",
+         "   Mount Point:              /Volumes/Back Up\n   File System Personality:  APFS\n",
+         {{"Mount Point", "/Volumes/Back Up"}, {"File System Personality", "APFS"}}},
+        {"a further colon ends the value",
+         "   Disk / Partition UUID:   12:34:56\n",
+         {{"Disk / Partition UUID", "12"}}},
+        {"line without colon ignored", "Device Information\n\n   Whole: No\n", {{"Whole", "No"}}},
+        {"empty value and empty key",
+         "   Mount Point:\n: orphan\n",
+         {{"Mount Point", ""}, {"", "orphan"}}},
+        {"later line wins", "Mounted: No\nMounted: Yes\n", {{"Mounted", "Yes"}}},
+        {"CRLF same as LF", "A: 1\r\nB: 2\r\n", {{"A", "1"}, {"B", "2"}}},
+        {"carriage return at the very end", "A: 1\r", {{"A", "1"}}},
+        {"last line without line end", "A: 1\nB: 2", {{"A", "1"}, {"B", "2"}}},
+        {"unicode white space trimmed",
+         "\xC2\xA0Key\xE2\x80\x83:\xE3\x80\x80value\xC2\xA0\n",
+         {{"Key", "value"}}},
+        {"empty listing", "", {}},
+        {"only line ends", "\n\r\n\n", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.listing), c.expected) << c.what;
+}
+
+TEST(BuildHashmap, AddsToTheMapItIsGiven) {
+    VolumeInfo map{{"Mounted", "No"}, {"Volume Name", "Recovery"}};
+    fns::build_hashmap("   Mounted: Yes\n   Mount Point: /Volumes/Recovery\n", map);
+    EXPECT_EQ(map, (VolumeInfo{{"Mounted", "Yes"},
+                               {"Volume Name", "Recovery"},
+                               {"Mount Point", "/Volumes/Recovery"}}));
+    fns::build_hashmap("", map);
+    EXPECT_EQ(map.size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "fns/runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+fns::RunResult sh(const std::string& script) {
+    return fns::run_program("/bin/sh", {"-c", script});
+}
+
+TEST(Runner, CapturesBothStreamsAndTheExitStatus) {
+    const auto r = sh("printf 'to out'; printf 'to err' >&2; exit 3");
+    EXPECT_EQ(r.spawn_error, 0);
+    EXPECT_EQ(r.out, "to out");
+    EXPECT_EQ(r.err, "to err");
+    EXPECT_FALSE(r.status.success());
+    EXPECT_EQ(r.status.describe(), "exit code: 3");
+}
+
+TEST(Runner, PassesArgumentsUnchangedAndGivesAnEmptyStandardInput) {
+    const auto r = fns::run_program(
+        "/bin/sh", {"-c", "cat; printf '[%s]' \"$@\"", "sh", "a b", "", "*", "$HOME"});
+    EXPECT_EQ(r.out, "[a b][][*][$HOME]");
+    EXPECT_TRUE(r.status.success());
+    EXPECT_EQ(r.status.describe(), "exit code: 0");
+}
+
+TEST(Runner, ReportsDeathBySignal) {
+    const auto r = sh("kill -KILL $$");
+    EXPECT_TRUE(r.status.by_signal);
+    EXPECT_EQ(r.status.number, SIGKILL);
+    EXPECT_EQ(r.status.describe(), "signal: 9");
+}
+
+TEST(Runner, ReportsAProgramThatCannotBeStarted) {
+    EXPECT_EQ(fns::run_program("/nonexistent/diskutil", {}).spawn_error, ENOENT);
+    char path[] = "/tmp/vxutil-not-executable-XXXXXX";
+    const int fd = ::mkstemp(path);  // mode 0600: no execute bit, even for root
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(fns::run_program(path, {}).spawn_error, EACCES);
+    ::unlink(path);
+}
+
+TEST(Runner, LargeOutputOnBothStreamsNeitherDeadlocksNorLosesBytes) {
+    // 8 MiB on each stream, written interleaved: far beyond a pipe's buffer.
+    const auto r =
+        sh("i=0; while [ $i -lt 8 ]; do head -c 1048576 /dev/zero | tr '\\0' o; "
+           "head -c 1048576 /dev/zero | tr '\\0' e >&2; i=$((i+1)); done");
+    EXPECT_EQ(r.out.size(), 8u << 20);
+    EXPECT_EQ(r.err.size(), 8u << 20);
+    EXPECT_EQ(r.out.find_first_not_of('o'), std::string::npos);
+    EXPECT_TRUE(r.status.success());
+}
+
+}  // namespace
