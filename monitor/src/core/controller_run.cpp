@@ -1,0 +1,121 @@
+// Run detection, the two polling loops and the end of a run.
+#include "controller.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kIdleImage = "vx.tiff";
+constexpr const char* kRunningImage = "running.tiff";
+constexpr const char* kSuccessImage = "complete.tiff";
+constexpr const char* kFailureImage = "caution_small.tiff";
+
+}  // namespace
+
+bool& VXMController::shouldCheckLog(BackupType type) {
+    switch (type) {
+        case BackupType::Daily: return shouldCheckDailyLog;
+        case BackupType::Weekly: return shouldCheckWeeklyLog;
+        case BackupType::Monthly: return shouldCheckMonthlyLog;
+    }
+    return shouldCheckDailyLog;
+}
+
+MenuItem* VXMController::statusLine() const {
+    return theMenu ? theMenu->itemWithTag(kStatusLineTag) : nullptr;
+}
+
+std::optional<std::optional<BackupType>> VXMController::readLastBackupType() const {
+    const std::string path = paths_.lastBackupTypeFile();
+    if (!fm.fileExistsAtPath(path)) return std::nullopt;
+    const auto text = fm.utf8TextAtPath(path);
+    return std::optional<BackupType>(text ? backupTypeNamed(*text) : std::nullopt);
+}
+
+bool VXMController::isBackupRunning() {
+    bool running = false;
+    for (BackupType type : kBackupTypes) {
+        if (fm.fileExistsAtPath(paths_.pidFile(type))) running = true;
+    }
+    for (BackupType type : kBackupTypes) {
+        shouldCheckLog(type) = fm.fileExistsAtPath(paths_.checkFile(type));
+    }
+    if (running) {
+        if (MenuItem* line = statusLine()) line->setImage({});
+        menuImage = kRunningImage;
+    } else {
+        menuImage = kIdleImage;
+    }
+    if (statusItem) {
+        statusItem->setImage(menuImage, true);
+        statusItem->setHighlightMode(true);
+    }
+    return running;
+}
+
+void VXMController::idleTimerTick() {
+    if (isBackupRunning()) {
+        stopTimer(idleTimer);
+        backupTimer = startPollingTimer(&VXMController::backupTimerTick);
+        if (auto timer = backupTimer) timer->fire();
+        return;
+    }
+    checkPrivacyAssistant();
+    checkSnoozeSchedule();
+}
+
+void VXMController::backupTimerTick() {
+    if (isBackupRunning()) {
+        updateProgress();
+        checkSnoozeSchedule();
+        return;
+    }
+    backupFinished();
+    stopTimer(backupTimer);
+    idleTimer = startPollingTimer(&VXMController::idleTimerTick);
+    if (auto timer = idleTimer) timer->fire();
+}
+
+void VXMController::backupFinished() {
+    const PreferenceDomain domain = platform_.preferenceDomain();
+    for (BackupType type : kBackupTypes) {
+        if (!shouldCheckLog(type)) continue;
+        const std::string errorFile = paths_.errorFile(type);
+        if (fm.fileExistsAtPath(errorFile)) {
+            // Unreadable text counts as a failure: "stopped by user" is not in it.
+            const std::string text = fm.utf8TextAtPath(errorFile).value_or("");
+            backupFailed = text.find("stopped by user") == std::string::npos;
+        } else {
+            backupFailed = false;
+        }
+    }
+    if (backupFailed) {
+        platform_.beep();
+    } else if (domain.boolValue("PlaySound").value_or(false) && finishedSound) {
+        finishedSound->play();
+    }
+    showCompletedWindow();
+}
+
+void VXMController::setResultImage() {
+    const auto type = readLastBackupType();
+    if (!type) return;
+    lastBackupType = *type;
+    if (!lastBackupType) return;
+    backupFailed = fm.fileExistsAtPath(paths_.errorFile(*lastBackupType));
+    if (MenuItem* line = statusLine()) line->setImage(backupFailed ? kFailureImage : kSuccessImage);
+}
+
+void VXMController::cleanup(void* /*sender*/) {
+    for (BackupType type : kBackupTypes) {
+        if (shouldCheckLog(type)) fm.removeItemAtPath(paths_.checkFile(type));
+    }
+    for (const std::string& marker : {paths_.manualRunMarker(), paths_.percentFile()}) {
+        if (fm.fileExistsAtPath(marker)) fm.removeItemAtPath(marker);
+    }
+    if (fm.fileExistsAtPath(paths_.openRequest())) {
+        fm.removeItemAtPath(paths_.openRequest());
+        platform_.openFile(paths_.preferencePane());
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,93 @@
+// Start-up, the menu-update timer and the watchdog.
+#include <cstdio>
+
+#include "controller.h"
+
+namespace vx {
+namespace {
+
+constexpr double kPollingInterval = 2.0;
+constexpr double kMenuUpdateInterval = 2.0;
+constexpr double kWatchdogInterval = 5.0;
+
+std::string formatDateTime(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+}  // namespace
+
+VXMController::VXMController(Platform& platform, EnginePaths paths)
+    : platform_(platform), paths_(std::move(paths)) {}
+
+VXMController::~VXMController() {
+    // The timers' callbacks point at this controller.
+    for (auto* timer : {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer,
+                        &doNotDisturbTimer})
+        stopTimer(*timer);
+}
+
+void VXMController::connectInterface(const Interface& ui) {
+    theMenu = ui.theMenu;
+    doNotDisturbMenu = ui.doNotDisturbMenu;
+    nextScheduledMenuItem = ui.nextScheduledMenuItem;
+}
+
+void VXMController::stopTimer(std::shared_ptr<Timer>& timer) {
+    if (timer) timer->invalidate();
+    timer.reset();
+}
+
+std::shared_ptr<Timer> VXMController::startPollingTimer(void (VXMController::*tick)()) {
+    auto timer = platform_.scheduledTimer(kPollingInterval, true, RunLoopMode::Common,
+                                          [this, tick] { (this->*tick)(); });
+    return timer;
+}
+
+void VXMController::awakeFromNib() {
+    const PreferenceDomain domain = platform_.preferenceDomain();
+    menuImage = "vx.tiff";
+
+    // A Do Not Disturb period does not survive a restart.
+    if (fm.fileExistsAtPath(paths_.pausedMarker())) fm.removeItemAtPath(paths_.pausedMarker());
+
+    // The first idle tick runs now, before the status item exists.
+    idleTimer = startPollingTimer(&VXMController::idleTimerTick);
+    if (auto timer = idleTimer) timer->fire();
+
+    watchdogTimer = platform_.scheduledTimer(kWatchdogInterval, true, RunLoopMode::Default,
+                                             [this] { watchdog(); });
+
+    statusItem = platform_.createStatusItem();
+    statusItem->setImage(menuImage, true);
+    statusItem->setHighlightMode(true);
+    statusItem->setMenu(theMenu.get());
+    statusItem->setEnabled(true);
+
+    if (domain.boolValue("PlaySound").value_or(false)) {
+        if (const auto sound = domain.stringValue("Sound")) finishedSound = platform_.soundNamed(*sound);
+    }
+
+    restoreDoNotDisturbDuration();
+    setResultImage();
+}
+
+void VXMController::menuNeedsUpdate(Menu* /*menu*/) {
+    stopTimer(updateMenuTimer);
+    updateMenuTimer = platform_.scheduledTimer(kMenuUpdateInterval, true, RunLoopMode::Common,
+                                               [this] { updateMenu(); });
+    if (auto timer = updateMenuTimer) timer->fire();
+}
+
+void VXMController::menuDidClose(Menu* /*menu*/) { stopTimer(updateMenuTimer); }
+
+void VXMController::watchdog() {
+    if ((idleTimer && idleTimer->isValid()) || (backupTimer && backupTimer->isValid())) return;
+    fm.writeMarker(paths_.noTimerFile(), formatDateTime(platform_.localTime(platform_.now())));
+    backupTimer = startPollingTimer(&VXMController::backupTimerTick);
+    if (auto timer = backupTimer) timer->fire();
+}
+
+}  // namespace vx

@@ -1,0 +1,70 @@
+#include "file_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text.h"
+
+namespace vx {
+
+bool FileManager::fileExistsAtPath(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string data;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+std::optional<std::string> FileManager::utf8TextAtPath(const std::string& path) const {
+    auto data = contentsAtPath(path);
+    if (!data || !isValidUtf8(*data)) return std::nullopt;
+    return trimmed(*data);
+}
+
+std::optional<std::string> FileManager::asciiTextAtPath(const std::string& path) const {
+    auto data = contentsAtPath(path);
+    if (!data || !isAscii(*data)) return std::nullopt;
+    return trimmed(*data);
+}
+
+bool FileManager::writeMarker(const std::string& path, std::string_view asciiText) const {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (!asciiText.empty()) {
+        const ssize_t n = ::write(fd, asciiText.data(), asciiText.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        asciiText.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+bool FileManager::removeItemAtPath(const std::string& path) const {
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,28 @@
+// The file operations of the monitor: existence tests, whole-file reads,
+// marker writes and removals. Failures are answered, never reported.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+class FileManager {
+public:
+    // Follows symbolic links, as every existence test of the monitor does.
+    bool fileExistsAtPath(const std::string& path) const;
+    // The whole file; nothing when it cannot be opened or read.
+    std::optional<std::string> contentsAtPath(const std::string& path) const;
+    // Whole file as UTF-8 text (ASCII text), trimmed of white space and line
+    // ends; nothing when it is missing, unreadable or not in that encoding.
+    std::optional<std::string> utf8TextAtPath(const std::string& path) const;
+    std::optional<std::string> asciiTextAtPath(const std::string& path) const;
+    // Writes a marker, not atomically. The work folder lies in /tmp, where
+    // anyone may plant a symbolic link under a marker's name: such a link is
+    // never followed, and the write then fails.
+    bool writeMarker(const std::string& path, std::string_view asciiText) const;
+    bool removeItemAtPath(const std::string& path) const;
+};
+
+}  // namespace vx

@@ -1,0 +1,48 @@
+#include "interface.h"
+
+#include <string>
+
+#include "platform.h"
+
+namespace vx {
+
+Interface loadInterface(const Platform& platform) {
+    const auto text = [&platform](const char* key) { return platform.localizedString(key); };
+    Interface ui;
+    ui.theMenu = std::make_shared<Menu>("Vorlix");
+    Menu& menu = *ui.theMenu;
+
+    MenuItem& statusLine = menu.addItem("[...]", Action::None, kStatusLineTag);
+    statusLine.setEnabled(false);
+    menu.addItem(text("SuccessRate"), Action::None, kSuccessRateTag).setEnabled(false);
+    menu.addSeparator();
+
+    ui.nextScheduledMenuItem = &menu.addItem(text("NoneScheduled"), Action::None);
+    ui.nextScheduledMenuItem->setEnabled(false);
+
+    ui.doNotDisturbMenu = std::make_shared<Menu>(text("DoNotDisturb"));
+    for (int hours = kShortestDoNotDisturb; hours <= kLongestDoNotDisturb; ++hours) {
+        const std::string key = hours == 1 ? "OneHour" : "Hours" + std::to_string(hours);
+        ui.doNotDisturbMenu->addItem(text(key.c_str()), Action::UpdateDoNotDisturbMenu, hours);
+    }
+    menu.addItem(text("DoNotDisturb"), Action::DoNotDisturb, kDoNotDisturbTag)
+        .setSubmenu(ui.doNotDisturbMenu);
+    menu.addSeparator();
+
+    menu.addItem(text("ShowDetails"), Action::ShowDetails);
+    menu.addItem(text("ShowHistory"), Action::ShowHistory);
+    menu.addSeparator();
+    menu.addItem(text("OpenVorlix"), Action::OpenVX);
+    // Stands in for the item above while Option is held, when no run is active.
+    MenuItem& assistant =
+        menu.addItem(text("FullDiskAccessAssistant"), Action::ShowPrivacyAssistant,
+                     kOptionAlternateTag);
+    assistant.setAlternate(true);
+    assistant.setKeyEquivalentModifierMask(kOptionKeyMask);
+    menu.addItem(text("StopBackup"), Action::AbortBackup);
+    menu.addSeparator();
+    menu.addItem(text("Quit"), Action::Quit);
+    return ui;
+}
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+// The monitor's interface file: its menus, their items and tags, and the
+// outlets the controller is connected to.
+#pragma once
+
+#include <memory>
+
+#include "menu_model.h"
+
+namespace vx {
+
+class Platform;
+
+// Tags of the status menu's items the controller finds by tag.
+inline constexpr int kStatusLineTag = 0;
+inline constexpr int kSuccessRateTag = 3;
+inline constexpr int kOptionAlternateTag = 12;
+inline constexpr int kDoNotDisturbTag = 13;
+// The duration items of the Do Not Disturb submenu carry their hours, 1 to 8.
+inline constexpr int kShortestDoNotDisturb = 1;
+inline constexpr int kLongestDoNotDisturb = 8;
+
+struct Interface {
+    std::shared_ptr<Menu> theMenu;
+    std::shared_ptr<Menu> doNotDisturbMenu;
+    MenuItem* nextScheduledMenuItem = nullptr;
+};
+
+// Fixed titles come from the platform's string table.
+Interface loadInterface(const Platform& platform);
+
+}  // namespace vx
