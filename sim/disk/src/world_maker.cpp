@@ -1,0 +1,269 @@
+// Makes a fresh simulated machine: a source container disk1 whose system
+// volume was cloned onto the system volume of the destination container
+// disk3, with the leftovers of other systems that a clean-up must remove and
+// the things it must keep. README.md lists the layout.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "files.h"
+#include "sim_error.h"
+#include "tools.h"
+#include "volume_listing.h"
+
+namespace vxsim {
+
+namespace {
+
+constexpr const char* kSourceUuid = "5A1F3C2E-8B47-4D6A-9E21-3C7B0F4D8A19";
+constexpr const char* kDestUuid = "B7D2E9A4-61C3-4F58-8A0D-2E94C17F5B36";
+constexpr const char* kDestUuidLower = "b7d2e9a4-61c3-4f58-8a0d-2e94c17f5b36";
+constexpr const char* kStalePrebootA = "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42";
+constexpr const char* kStalePrebootB = "7F3B91D0-4C2A-4B87-B6E5-19D8F0A2C734";
+constexpr const char* kUuidNamedFile = "9D4C2B7E-1A35-4F68-B0C9-3E7A5D1F8264";
+constexpr const char* kStaleRecovery = "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087";
+
+// Recovery files carry this modification time, so that a copy that keeps
+// times can be told from one that does not (2024-03-18 09:41:07 UTC).
+constexpr time_t kRecoveryTime = 1710754867;
+
+struct Options {
+    fs::path folder;
+    bool preboot = true;
+    bool recovery = true;
+    bool mounted = false;
+    bool preboot_unmounts = false;
+    bool source_not_apfs = false;
+    bool dest_not_apfs = false;
+    std::vector<std::pair<std::string, std::string>> dropped;  // devid, key
+};
+
+[[noreturn]] void usage_error(const std::string& why) {
+    throw SimError(why +
+                       "\nusage: vxsim-world <folder> [--no-preboot] [--no-recovery] [--mounted]\n"
+                       "         [--not-apfs source|destination] [--drop-key <devid>:<key>]...\n"
+                       "         [--preboot-unmounts]",
+                   2);
+}
+
+Options parse(const Args& args) {
+    Options opt;
+    bool have_folder = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) usage_error(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--no-preboot") {
+            opt.preboot = false;
+        } else if (a == "--no-recovery") {
+            opt.recovery = false;
+        } else if (a == "--mounted") {
+            opt.mounted = true;
+        } else if (a == "--preboot-unmounts") {
+            opt.preboot_unmounts = true;
+        } else if (a == "--not-apfs") {
+            std::string which = value();
+            if (which == "source")
+                opt.source_not_apfs = true;
+            else if (which == "destination")
+                opt.dest_not_apfs = true;
+            else
+                usage_error("--not-apfs takes source or destination, not " + which);
+        } else if (a == "--drop-key") {
+            std::string spec = value();
+            size_t colon = spec.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size())
+                usage_error("--drop-key takes <devid>:<key>, not " + spec);
+            opt.dropped.emplace_back(spec.substr(0, colon), spec.substr(colon + 1));
+        } else if (!a.empty() && a[0] == '-') {
+            usage_error("unknown option " + a);
+        } else if (!have_folder) {
+            opt.folder = a;
+            have_folder = true;
+        } else {
+            usage_error("one folder only");
+        }
+    }
+    if (!have_folder) usage_error("no folder given");
+    return opt;
+}
+
+// Bytes that look like a boot file and tell which volume they came from.
+std::string boot_file(const std::string& label) {
+    std::string bytes("VXEFI\x00\x01\x02", 8);
+    bytes += label;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+void put(const fs::path& path, const std::string& data, unsigned mode = 0644) {
+    fs::create_directories(path.parent_path());
+    write_file(path, data, mode);
+}
+
+void put_dated(const fs::path& path, const std::string& data, unsigned mode) {
+    put(path, data, mode);
+    struct timespec times[2] = {{kRecoveryTime, 0}, {kRecoveryTime, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void fill_system_volume(const fs::path& root, const std::string& label) {
+    put(root / "System/Library/CoreServices/boot.efi", boot_file(label));
+    put(root / "System/Library/CoreServices/SystemVersion.plist",
+        "<plist><dict><key>ProductVersion</key><string>13.6</string></dict></plist>\n");
+    put(root / "System/Library/Kernels/kernel", "kernel image of " + label + "\n");
+    put(root / "Users/Shared/README.txt", "shared files of " + label + "\n");
+}
+
+void fill_source_preboot(const fs::path& root) {
+    const fs::path own = root / kSourceUuid;
+    put(own / "System/Library/CoreServices/boot.efi", boot_file("Macintosh HD (Preboot)"));
+    put(own / "System/Library/Caches/boot-caches.plist", "<plist/>\n");
+}
+
+void fill_source_recovery(const fs::path& root) {
+    const fs::path own = root / kSourceUuid;
+    put_dated(own / "BaseSystem.dmg", "recovery system image\n" + std::string(512, 'R'), 0644);
+    put_dated(own / "BaseSystem.chunklist", "chunk list of the recovery image\n", 0600);
+    put_dated(own / "boot.efi", boot_file("Recovery"), 0644);
+    put_dated(own / "PlatformSupport.plist", "<plist><array/></plist>\n", 0644);
+}
+
+void fill_dest_preboot(const fs::path& root) {
+    // Left by other systems: both must go, without following the link.
+    const fs::path a = root / kStalePrebootA;
+    put(a / "System/Library/CoreServices/boot.efi", boot_file("old system A"));
+    put(a / "usr/standalone/i386/firmware-support.bin", "old firmware support\n");
+    fs::create_directory_symlink("../../../restore", a / "usr/standalone/restore-link");
+    put(root / kStalePrebootB / "System/Library/Caches/boot-caches.plist", "<plist/>\n");
+    // The destination's own folder, still without System/Library/CoreServices.
+    put(root / kDestUuid / "boot-volume.plist", "<plist><string>Backup</string></plist>\n");
+    // Kept by a clean-up: a file with a UUID name, a hidden entry, other names.
+    put(root / kUuidNamedFile, "a file, not a folder\n");
+    put(root / ".fseventsd/fseventsd-uuid", "event log id\n");
+    put(root / "restore/RestoreVersion.plist", "<plist><string>restore</string></plist>\n");
+}
+
+void fill_dest_recovery(const fs::path& root) {
+    put(root / kStaleRecovery / "BaseSystem.dmg", "stale recovery image\n");
+    put(root / kStaleRecovery / "boot.efi", boot_file("stale recovery"));
+    // The destination's UUID in the wrong letter case names another folder.
+    put(root / kDestUuidLower / "BaseSystem.dmg", "recovery image in a lower-case folder\n");
+}
+
+void make_not_apfs(Listing& info) {
+    info.set("Partition Type", "HFS Volume");
+    info.set("File System Personality", "Journaled HFS+");
+    info.set("Type (Bundle)", "hfs");
+    info.set("Name (User Visible)", "Journaled HFS+");
+    info.erase("APFS Volume Group");
+}
+
+// Writes the listing and an empty folder of an unmounted volume.
+Volume add_volume(const World& world, const VolumeDescription& description) {
+    Volume volume{description.devid, describe_volume(description)};
+    fs::create_directories(world.unmounted_folder(volume));
+    world.save(volume);
+    return volume;
+}
+
+void prepare_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec))) {
+        if (!fs::is_directory(folder, ec)) throw SimError(folder.string() + " is not a folder", 2);
+        if (!fs::is_empty(folder, ec))
+            throw SimError(folder.string() + " is not empty: a world is made in a new folder", 2);
+    }
+    fs::create_directories(folder);
+}
+
+}  // namespace
+
+int world_main(const Args& args) {
+    Options opt = parse(args);
+    prepare_folder(opt.folder);
+    const World world(World::normalize(opt.folder));
+    for (const fs::path& dir : {world.info_dir(), world.volumes_dir(), world.disks_dir()})
+        fs::create_directories(dir);
+    fs::create_directories(world.root() / "options");
+    if (opt.preboot_unmounts) put(world.root() / "options/preboot-unmounts", "");
+    write_file(world.calls_log(), "");
+
+    VolumeDescription source{"disk1s1",   "disk1",   "Macintosh HD",
+                             kSourceUuid, "",        "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24",
+                             "disk1s2",   "disk1s3", "disk0s2",
+                             true};
+    VolumeDescription source_preboot{
+        "disk1s2", "disk1",   "Preboot", "E3A9C6F1-2B84-4D17-A5E0-9C1F7B3D6E28", "Preboot", "", "",
+        "",        "disk0s2", true};
+    VolumeDescription source_recovery = source_preboot;
+    source_recovery.devid = "disk1s3";
+    source_recovery.name = source_recovery.role = "Recovery";
+    source_recovery.uuid = "4B6D8F0A-1C3E-4A5B-8D7F-0E2A4C6B8D91";
+
+    VolumeDescription dest{"disk3s1",
+                           "disk3",
+                           "Backup",
+                           kDestUuid,
+                           "",
+                           "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35",
+                           opt.preboot ? "disk3s2" : "",
+                           opt.recovery ? "disk3s3" : "",
+                           "disk2s2",
+                           false};
+    VolumeDescription dest_preboot{
+        "disk3s2", "disk3",   "Preboot", "8C2E4A6B-0D1F-4E3A-9B5C-7D9F1A3C5E02", "Preboot", "", "",
+        "",        "disk2s2", false};
+    VolumeDescription dest_recovery = dest_preboot;
+    dest_recovery.devid = "disk3s3";
+    dest_recovery.name = dest_recovery.role = "Recovery";
+    dest_recovery.uuid = "1F3A5C7E-9B2D-4F6A-8C0E-2A4B6D8F0C13";
+
+    Volume source_volume = add_volume(world, source);
+    Volume source_preboot_volume = add_volume(world, source_preboot);
+    Volume source_recovery_volume = add_volume(world, source_recovery);
+    Volume dest_volume = add_volume(world, dest);
+    fill_system_volume(world.unmounted_folder(source_volume), "Macintosh HD");
+    fill_source_preboot(world.unmounted_folder(source_preboot_volume));
+    fill_source_recovery(world.unmounted_folder(source_recovery_volume));
+    fill_system_volume(world.unmounted_folder(dest_volume), "Backup");
+    if (opt.source_not_apfs) make_not_apfs(source_volume.info);
+    if (opt.dest_not_apfs) make_not_apfs(dest_volume.info);
+
+    // The order of mounting decides who gets "Preboot" and who "Preboot 1".
+    world.mount(source_volume);
+    world.mount(source_preboot_volume);
+    world.mount(dest_volume);
+    if (opt.preboot) {
+        Volume volume = add_volume(world, dest_preboot);
+        fill_dest_preboot(world.unmounted_folder(volume));
+        if (opt.mounted) world.mount(volume);
+    }
+    if (opt.recovery) {
+        Volume volume = add_volume(world, dest_recovery);
+        fill_dest_recovery(world.unmounted_folder(volume));
+        if (opt.mounted) world.mount(volume);
+    }
+
+    for (const auto& [devid, key] : opt.dropped) {
+        std::optional<Volume> volume = world.load(devid);
+        if (!volume) throw SimError("--drop-key: no volume " + devid, 2);
+        if (!volume->info.erase(key)) throw SimError("--drop-key: " + devid + " has no " + key, 2);
+        world.save(*volume);
+    }
+
+    std::cout << "world=" << world.root().string() << "\n"
+              << "source=" << source_volume.info.get("Mount Point") << "\n"
+              << "destination=" << dest_volume.info.get("Mount Point") << "\n"
+              << "source_uuid=" << kSourceUuid << "\n"
+              << "destination_uuid=" << kDestUuid << "\n"
+              << "source_device=" << source_volume.devid << "\n"
+              << "destination_device=" << dest_volume.devid << "\n";
+    return 0;
+}
+
+}  // namespace vxsim

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "sim_harness.h"
+
+namespace vxsim_test {
+namespace {
+
+TEST(DiskutilInfo, FindsVolumeByDeviceNodeOrMountPoint) {
+    SimWorld world;
+    const std::string listing = read_text(world.root() / "info/disk3s1");
+    const std::string mount_point = world.var("destination");
+    for (const std::string& name :
+         {std::string("disk3s1"), std::string("/dev/disk3s1"), mount_point, mount_point + "/"}) {
+        SCOPED_TRACE(name);
+        Result r = world.run(kDiskutil, {"info", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, listing);
+    }
+}
+
+// One listing line: the value starts in column 30, after the key's colon.
+std::string listing_line(const std::string& key, const std::string& value) {
+    std::string head = "   " + key + ":";
+    return "\n" + head + std::string(30 - head.size(), ' ') + value + "\n";
+}
+
+TEST(DiskutilInfo, PrintsAlignedKeyLinesWithColonsInSomeValues) {
+    SimWorld world;
+    Result r = world.run(kDiskutil, {"info", "disk3s1"});
+    EXPECT_NE(r.out.find(listing_line("Device Node", "/dev/disk3s1")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(listing_line("Mount Point", world.var("destination"))), std::string::npos);
+    EXPECT_NE(r.out.find(listing_line("Volume Created", "2024-03-18 09:41:07 +0000")),
+              std::string::npos);
+    // An unmounted volume's mount point is empty.
+    EXPECT_NE(world.run(kDiskutil, {"info", "disk3s2"}).out.find("\n   Mount Point:\n"),
+              std::string::npos);
+}
+
+TEST(DiskutilInfo, UnknownVolumeFails) {
+    SimWorld world;
+    for (const std::string& name : {std::string("disk9s9"), world.root().string() + "/Volumes",
+                                    std::string("/dev/disk3"), std::string("Backup")}) {
+        SCOPED_TRACE(name);
+        Result r = world.run(kDiskutil, {"info", name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Could not find disk: " + name + "\n");
+    }
+}
+
+TEST(DiskutilMount, MovesContentsAndRewritesListing) {
+    SimWorld world;
+    const fs::path unmounted = world.root() / "disks/disk3s2";
+    // "Preboot" is taken by the source's Preboot volume.
+    const fs::path mounted = world.root() / "Volumes/Preboot 1";
+    const std::string uuid = world.var("destination_uuid");
+
+    Result r = world.run(kDiskutil, {"mount", "disk3s2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Volume Preboot on disk3s2 mounted\n");
+    EXPECT_FALSE(fs::exists(unmounted));
+    EXPECT_TRUE(fs::exists(mounted / uuid / "boot-volume.plist"));
+    EXPECT_EQ(world.info("disk3s2", "Mounted"), "Yes");
+    EXPECT_EQ(world.info("disk3s2", "Mount Point"), mounted.string());
+
+    // Mounting again changes nothing.
+    EXPECT_EQ(world.run(kDiskutil, {"mount", "disk3s2"}).status, 0);
+    EXPECT_EQ(world.info("disk3s2", "Mount Point"), mounted.string());
+    EXPECT_FALSE(fs::exists(world.root() / "Volumes/Preboot 2"));
+
+    for (const char* verb : {"umount", "unmount"}) {
+        SCOPED_TRACE(verb);
+        r = world.run(kDiskutil, {verb, "disk3s2"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Volume Preboot on disk3s2 unmounted\n");
+        EXPECT_FALSE(fs::exists(mounted));
+        EXPECT_TRUE(fs::exists(unmounted / uuid / "boot-volume.plist"));
+        EXPECT_EQ(world.info("disk3s2", "Mounted"), "No");
+        EXPECT_TRUE(world.has_key("disk3s2", "Mount Point"));
+        EXPECT_EQ(world.info("disk3s2", "Mount Point"), "");
+    }
+}
+
+TEST(DiskutilMount, MountedVolumeCanBeNamedByItsMountPoint) {
+    SimWorld world;
+    Result r = world.run(kDiskutil, {"unmount", world.var("destination")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(world.root() / "disks/disk3s1/System/Library/CoreServices/boot.efi"));
+    EXPECT_EQ(world.run(kDiskutil, {"mount", "disk7s1"}).status, 1);
+}
+
+TEST(DiskutilAddVolume, AddsHiddenVolumesAndRoleKeys) {
+    SimWorld world({"--no-preboot", "--no-recovery"});
+    ASSERT_FALSE(world.has_key("disk3s1", "Booter Disk"));
+    ASSERT_FALSE(world.has_key("disk3s1", "Recovery Disk"));
+
+    Result r = world.run(
+        kDiskutil, {"apfs", "addVolume", "disk3", "APFS", "Preboot", "-role", "B", "-nomount"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = world.run(kDiskutil,
+                  {"apfs", "addVolume", "disk3", "APFS", "Recovery", "-role", "R", "-nomount"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    EXPECT_EQ(world.info("disk3s1", "Booter Disk"), "disk3s2");
+    EXPECT_EQ(world.info("disk3s1", "Recovery Disk"), "disk3s3");
+    // Other containers' system volumes keep theirs.
+    EXPECT_EQ(world.info("disk1s1", "Booter Disk"), "disk1s2");
+    EXPECT_EQ(world.info("disk1s1", "Recovery Disk"), "disk1s3");
+
+    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    for (auto [devid, role] : {std::pair{"disk3s2", "Preboot"}, std::pair{"disk3s3", "Recovery"}}) {
+        SCOPED_TRACE(devid);
+        EXPECT_EQ(world.info(devid, "Role"), role);
+        EXPECT_EQ(world.info(devid, "Volume Name"), role);
+        EXPECT_EQ(world.info(devid, "Part of Whole"), "disk3");
+        EXPECT_EQ(world.info(devid, "Mounted"), "No");
+        EXPECT_TRUE(std::regex_match(world.info(devid, "Volume UUID"), uuid));
+        EXPECT_TRUE(fs::is_empty(world.root() / "disks" / devid));
+    }
+    EXPECT_NE(world.info("disk3s2", "Volume UUID"), world.info("disk3s3", "Volume UUID"));
+}
+
+TEST(DiskutilAddVolume, RefusesUnknownContainerAndBadArguments) {
+    SimWorld world({"--no-preboot"});
+    const std::vector<std::vector<std::string>> calls = {
+        {"apfs", "addVolume", "disk7", "APFS", "Preboot", "-role", "B", "-nomount"},
+        {"apfs", "addVolume", "disk3", "HFS+", "Preboot", "-role", "B", "-nomount"},
+        {"apfs", "addVolume", "disk3", "APFS", "Preboot", "-role", "Q", "-nomount"},
+        {"apfs", "addVolume", "disk3", "APFS", "Preboot", "-nomount"},
+        {"apfs", "addVolume", "disk3"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.size());
+        Result r = world.run(kDiskutil, call);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err, "");
+    }
+    EXPECT_FALSE(fs::exists(world.root() / "info/disk3s2"));
+    EXPECT_FALSE(world.has_key("disk3s1", "Booter Disk"));
+}
+
+TEST(DiskutilUpdatePreboot, LaysOutFolderButNotCoreServices) {
+    SimWorld world({"--mounted"});
+    const fs::path own = world.root() / "Volumes/Preboot 1" / world.var("destination_uuid");
+    Result r = world.run(kDiskutil, {"apfs", "updatePreboot", world.var("destination")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("Finished APFS operation\n")) << r.out;
+    EXPECT_GT(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+    EXPECT_FALSE(fs::is_empty(own / "System/Library/Caches"));
+    EXPECT_FALSE(fs::is_empty(own / "usr/standalone/i386"));
+    EXPECT_FALSE(fs::exists(own / "System/Library/CoreServices"));
+    EXPECT_EQ(world.info("disk3s2", "Mounted"), "Yes");
+}
+
+TEST(DiskutilUpdatePreboot, NeedsMountedPrebootAndCanUnmountIt) {
+    SimWorld unmounted;
+    Result r = unmounted.run(kDiskutil, {"apfs", "updatePreboot", unmounted.var("destination")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err, "");
+    EXPECT_FALSE(fs::exists(unmounted.root() / "disks/disk3s2" / unmounted.var("destination_uuid") /
+                            "System"));
+
+    SimWorld world({"--mounted", "--preboot-unmounts"});
+    r = world.run(kDiskutil, {"apfs", "updatePreboot", world.var("destination")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(world.info("disk3s2", "Mounted"), "No");
+    EXPECT_TRUE(fs::exists(world.root() / "disks/disk3s2" / world.var("destination_uuid") /
+                           "System/Library/Caches"));
+}
+
+TEST(Diskutil, UnknownVerbShowsUsage) {
+    SimWorld world;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"eject", "disk3s1"}, {"apfs", "list"}, {"info"}}) {
+        Result r = world.run(kDiskutil, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("sage"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace vxsim_test
