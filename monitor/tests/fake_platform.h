@@ -1,0 +1,127 @@
+// A platform for tests: a virtual clock that runs timers in order, and a
+// record of every effect the controller has on the desktop.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace vx::test {
+
+class FakePlatform;
+
+class FakeTimer : public Timer {
+public:
+    FakeTimer(FakePlatform& platform, std::chrono::milliseconds interval, bool repeats,
+              RunLoopMode mode, std::function<void()> callback);
+    bool isValid() const override { return valid_; }
+    void invalidate() override { valid_ = false; }
+    void fire() override;
+    TimePoint fireDate() const override { return next_; }
+
+private:
+    friend class FakePlatform;
+    FakePlatform& platform_;
+    std::chrono::milliseconds interval_;
+    bool repeats_;
+    RunLoopMode mode_;
+    std::function<void()> callback_;
+    TimePoint next_;
+    bool valid_ = true;
+};
+
+class FakeStatusItem : public StatusItem {
+public:
+    explicit FakeStatusItem(FakePlatform& platform) : platform_(platform) {}
+    void setImage(const std::string& imageName, bool isTemplate) override;
+    void setHighlightMode(bool on) override { highlight = on; }
+    void setMenu(Menu* m) override { menu = m; }
+    void setEnabled(bool on) override { enabled = on; }
+    void setVisible(bool on) override { visible = on; }
+
+    std::string image;
+    bool isTemplate = false;
+    bool highlight = false;
+    bool enabled = false;
+    bool visible = true;
+    Menu* menu = nullptr;
+
+private:
+    FakePlatform& platform_;
+};
+
+class FakePlatform : public Platform {
+public:
+    FakePlatform();
+
+    // Runs every timer due within the next `duration` of virtual time, in order.
+    void advance(std::chrono::milliseconds duration);
+    // While a menu is tracked, default-mode timers wait; once it closes,
+    // an overdue one fires once.
+    void setMenuTracking(bool tracking);
+    int validTimerCount() const;
+    // The user clicks a delivered notification.
+    void click(const UserNotification& notification);
+
+    std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
+                                          std::function<void()> callback) override;
+    TimePoint now() const override { return now_; }
+    LocalTime localTime(TimePoint t) const override;
+    std::unique_ptr<StatusItem> createStatusItem() override;
+    std::shared_ptr<Sound> soundNamed(const std::string& name) override;
+    void beep() override { events.push_back("beep"); }
+    void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* d) override {
+        delegate = d;
+    }
+    void deliverNotification(UserNotification& notification) override;
+    void removeDeliveredNotification(const UserNotification& notification) override;
+    void openFile(const std::string& path) override { events.push_back("open " + path); }
+    void openFileWithApplication(const std::string& path, const std::string& app) override {
+        events.push_back("open " + path + " with " + app);
+    }
+    void openURL(const std::string& url) override { events.push_back("url " + url); }
+    void revealInFileViewer(const std::string& path) override {
+        events.push_back("reveal " + path);
+    }
+    std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
+    void setDefaultsInteger(const std::string& key, std::int64_t value) override {
+        defaults[key] = value;
+    }
+    void synchronizeDefaults() override {}
+    PreferenceDomain preferenceDomain() const override { return preferences; }
+    std::string runShellCommand(const std::string& command) override;
+    void startDetached(const std::string& program, const std::vector<std::string>& args) override;
+    std::string localizedString(const std::string& key) const override;
+    void terminate() override { events.push_back("terminate"); }
+
+    // What the controller did, in order: "beep", "sound NAME", "notify SUBTITLE",
+    // "open PATH", "status-image NAME", "remove-notification ID", ...
+    std::vector<std::string> events;
+    std::vector<UserNotification> delivered;
+    UserNotificationCenterDelegate* delegate = nullptr;
+    FakeStatusItem* statusItem = nullptr;
+    PreferenceDomain preferences;
+    std::map<std::string, std::int64_t> defaults;
+    std::set<std::string> soundNames{"Glass", "complete"};
+    std::map<std::string, std::string> strings;
+    int statusItemsCreated = 0;
+
+private:
+    friend class FakeTimer;
+    bool dueNow(const FakeTimer& timer, TimePoint limit) const;
+
+    TimePoint now_;
+    bool menuTracking_ = false;
+    int notificationCount_ = 0;
+    std::vector<std::weak_ptr<FakeTimer>> timers_;
+};
+
+// Events of one kind, e.g. all that begin with "notify ".
+std::vector<std::string> eventsStartingWith(const FakePlatform& p, const std::string& prefix);
+
+}  // namespace vx::test
