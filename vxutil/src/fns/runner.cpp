@@ -9,10 +9,6 @@
 #include <array>
 #include <cerrno>
 
-#ifndef VXUTIL_SYSTEM_ROOT
-#define VXUTIL_SYSTEM_ROOT ""
-#endif
-
 extern char** environ;
 
 namespace fns {
@@ -75,10 +71,6 @@ void drain(Pipe& out, Pipe& err, std::string& out_text, std::string& err_text) {
 
 std::string ExitStatus::describe() const {
     return (by_signal ? "signal: " : "exit code: ") + std::to_string(number);
-}
-
-std::string system_program(const char* platform_path) {
-    return std::string(VXUTIL_SYSTEM_ROOT) + platform_path;
 }
 
 RunResult run_program(const std::string& path, const std::vector<std::string>& args) {

@@ -27,7 +27,9 @@ struct RunResult {
 // arguments, an empty standard input, both output streams captured; waits for it.
 RunResult run_program(const std::string& path, const std::vector<std::string>& args);
 
-// The path of a platform program: the build's system root, then the platform path.
+// The path of a platform program: the build's system root, then the platform
+// path. Fixed when the program is built (see system_root.cpp), never taken from
+// the environment: the tool runs as root.
 std::string system_program(const char* platform_path);
 
 }  // namespace fns

@@ -1,0 +1,155 @@
+#include "e2e_fixture.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "fns/runner.h"
+
+namespace e2e {
+
+namespace {
+
+const char* const kInstallationFolder =
+    "Library/PreferencePanes/Vorlix.prefPane/Contents/Resources";
+
+int exit_status(const fns::ExitStatus& s) {
+    return s.by_signal ? 128 + s.number : s.number;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The key of a listing line "   Key:   value", or "" for a line without a colon.
+std::string key_of(const std::string& line) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return "";
+    const auto start = std::min(line.find_first_not_of(' '), colon);
+    return line.substr(start, colon - start);
+}
+
+}  // namespace
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory() && !it->is_symlink()) rel += "/";
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void World::SetUp() {
+    char tmpl[] = "/tmp/vxutil-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    tmp = tmpl;
+    world = tmp / "world";
+    installed_tool = tmp / kInstallationFolder / "vxutil";
+    fs::create_directories(installed_tool.parent_path());
+    fs::copy_file(VXUTIL_BIN, installed_tool);
+    ::setenv("VXSIM_WORLD", world.c_str(), 1);
+}
+
+void World::TearDown() {
+    if (!HasFailure())
+        fs::remove_all(tmp);
+    else
+        std::cerr << "world kept at " << world << "\n";
+}
+
+void World::make_world(const std::vector<std::string>& options) {
+    fs::remove_all(world);
+    std::vector<std::string> args{world.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    const fns::RunResult r = fns::run_program(VXSIM_ROOT "/vxsim-world", args);
+    ASSERT_TRUE(r.spawn_error == 0 && r.status.success()) << r.err;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (name == "source") source = value;
+        if (name == "destination") destination = value;
+        if (name == "source_uuid") source_uuid = value;
+        if (name == "destination_uuid") destination_uuid = value;
+    }
+    ASSERT_FALSE(source.empty() || destination.empty() || source_uuid.empty() ||
+                 destination_uuid.empty())
+        << r.out;
+}
+
+ToolRun World::run(const std::vector<std::string>& args, const fs::path& tool) {
+    const fns::RunResult r = fns::run_program(tool.empty() ? installed_tool : tool, args);
+    EXPECT_EQ(r.spawn_error, 0);
+    return {exit_status(r.status), r.out, r.err};
+}
+
+std::vector<std::string> World::calls() const {
+    std::vector<std::string> out;
+    std::istringstream lines(read_file(world / "calls.log"));
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(replace_all(replace_all(line, world.string(), "W"), "\t", " | "));
+    return out;
+}
+
+std::string World::w(const std::string& path) const {
+    return replace_all(path, world.string(), "W");
+}
+
+void World::clear_calls() const {
+    fs::remove(world / "calls.log");
+}
+
+void World::fail(const std::string& rule) const {
+    std::ofstream(world / "fail", std::ios::app) << rule << "\n";
+}
+
+void World::set_key(const std::string& devid, const std::string& key, const std::string& value,
+                    bool remove) const {
+    const fs::path info = world / "info" / devid;
+    const std::string new_line =
+        "   " + key + ":" + std::string(std::max<std::size_t>(1, 26 - key.size()), ' ') + value;
+    std::istringstream lines(read_file(info));
+    std::string out;
+    bool found = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (key_of(line) == key) {
+            found = true;
+            if (remove) continue;
+            line = new_line;
+        }
+        out += line + "\n";
+    }
+    if (!found && !remove) out += new_line + "\n";
+    write_file(info, out);
+}
+
+std::string World::key(const std::string& devid, const std::string& key) const {
+    std::istringstream lines(read_file(world / "info" / devid));
+    for (std::string line; std::getline(lines, line);) {
+        if (key_of(line) != key) continue;
+        const auto v = line.find_first_not_of(' ', line.find(':') + 1);
+        return v == std::string::npos ? "" : line.substr(v);
+    }
+    return "<missing>";
+}
+
+}  // namespace e2e
