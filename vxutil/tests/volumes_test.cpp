@@ -1,6 +1,10 @@
 // The hidden volumes of a run, through the real binary against the stand-ins.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -24,6 +28,18 @@ Lines own_lines(const std::string& out) {
 
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Sets or clears the immutable flag; false where the file system or our rights refuse it.
+bool set_immutable(const fs::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }
 
 class Volumes : public World {
@@ -332,6 +348,32 @@ TEST_F(Volumes, TheCleanUpNeverFollowsALink) {
         contains(own_lines(r.out), deleted("Preboot 1", "11111111-2222-3333-4444-555555555555")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_TRUE(fs::is_directory(canary / "inside"));
+}
+
+TEST_F(Volumes, AFolderThatCannotBeRemovedIsReportedAndTheRunGoesOn) {
+    // An immutable file keeps its folder on the Preboot volume; on the Recovery
+    // volume the unlock clears the flag first.
+    const fs::path locked = disk("disk3s2") / "7F3B91D0-4C2A-4B87-B6E5-19D8F0A2C734" / "locked";
+    const fs::path unlocked = disk("disk3s3") / "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087" / "locked";
+    write_file(locked, "x");
+    write_file(unlocked, "x");
+    if (!set_immutable(locked, true) || !set_immutable(unlocked, true))
+        GTEST_SKIP() << "no immutable flag here (needs root on a file system that has it)";
+    const ToolRun r = run_normally();
+    const fs::path now_locked =
+        fs::path(key("disk3s2", "Mounted") == "Yes" ? key("disk3s2", "Mount Point")
+                                                    : disk("disk3s2").string()) /
+        locked.parent_path().filename() / "locked";
+    set_immutable(now_locked, false);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const Lines lines = own_lines(r.out);
+    EXPECT_TRUE(contains(lines,
+                         "vxutil: Unable to delete directory: Operation not permitted (os "
+                         "error 1)"))
+        << r.out;
+    EXPECT_TRUE(contains(lines, deleted("Preboot 1", "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42")));
+    EXPECT_TRUE(contains(lines, deleted("Recovery 1", "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087")));
+    EXPECT_EQ(lines.back(), "vxutil: bless status exit code: 0");
 }
 
 }  // namespace
