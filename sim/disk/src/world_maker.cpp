@@ -74,11 +74,11 @@ Options parse(const Args& args) {
             else
                 usage_error("--not-apfs takes source or destination, not " + which);
         } else if (a == "--drop-key") {
-            std::string spec = value();
-            size_t colon = spec.find(':');
-            if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size())
-                usage_error("--drop-key takes <devid>:<key>, not " + spec);
-            opt.dropped.emplace_back(spec.substr(0, colon), spec.substr(colon + 1));
+            std::string arg = value();
+            size_t colon = arg.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size())
+                usage_error("--drop-key takes <devid>:<key>, not " + arg);
+            opt.dropped.emplace_back(arg.substr(0, colon), arg.substr(colon + 1));
         } else if (!a.empty() && a[0] == '-') {
             usage_error("unknown option " + a);
         } else if (!have_folder) {

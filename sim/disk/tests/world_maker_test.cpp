@@ -22,10 +22,6 @@ TEST(WorldMaker, PrintsArgumentsAndUuids) {
 TEST(WorldMaker, DefaultLayout) {
     SimWorld world;
     const fs::path root = world.root();
-    struct Entry {
-        const char* path;
-        fs::file_type type;
-    };
     const std::string dst = kDestUuid, src = kSourceUuid;
     const std::pair<std::string, fs::file_type> entries[] = {
         {"calls.log", fs::file_type::regular},
