@@ -10,12 +10,12 @@ namespace {
 constexpr std::time_t kStart = 1772701620;
 
 class FakeSound : public Sound {
-public:
+  public:
     FakeSound(FakePlatform& platform, std::string name)
         : platform_(platform), name_(std::move(name)) {}
     void play() override { platform_.events.push_back("sound " + name_); }
 
-private:
+  private:
     FakePlatform& platform_;
     std::string name_;
 };
@@ -144,8 +144,7 @@ std::string FakePlatform::runShellCommand(const std::string& command) {
     return {};
 }
 
-void FakePlatform::startDetached(const std::string& program,
-                                 const std::vector<std::string>& args) {
+void FakePlatform::startDetached(const std::string& program, const std::vector<std::string>& args) {
     std::string event = "start " + program;
     for (const auto& arg : args) event += " " + arg;
     events.push_back(event);

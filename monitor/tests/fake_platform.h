@@ -16,7 +16,7 @@ namespace vx::test {
 class FakePlatform;
 
 class FakeTimer : public Timer {
-public:
+  public:
     FakeTimer(FakePlatform& platform, std::chrono::milliseconds interval, bool repeats,
               RunLoopMode mode, std::function<void()> callback);
     bool isValid() const override { return valid_; }
@@ -24,7 +24,7 @@ public:
     void fire() override;
     TimePoint fireDate() const override { return next_; }
 
-private:
+  private:
     friend class FakePlatform;
     FakePlatform& platform_;
     std::chrono::milliseconds interval_;
@@ -36,7 +36,7 @@ private:
 };
 
 class FakeStatusItem : public StatusItem {
-public:
+  public:
     explicit FakeStatusItem(FakePlatform& platform) : platform_(platform) {}
     void setImage(const std::string& imageName, bool isTemplate) override;
     void setHighlightMode(bool on) override { highlight = on; }
@@ -51,12 +51,12 @@ public:
     bool visible = true;
     Menu* menu = nullptr;
 
-private:
+  private:
     FakePlatform& platform_;
 };
 
 class FakePlatform : public Platform {
-public:
+  public:
     FakePlatform();
 
     // Runs every timer due within the next `duration` of virtual time, in order.
@@ -111,7 +111,7 @@ public:
     std::map<std::string, std::string> strings;
     int statusItemsCreated = 0;
 
-private:
+  private:
     friend class FakeTimer;
     bool dueNow(const FakeTimer& timer, TimePoint limit) const;
 

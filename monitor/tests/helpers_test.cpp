@@ -13,7 +13,9 @@ namespace {
 
 TEST(Text, TrimmedRemovesUnicodeWhiteSpaceAndLineEnds) {
     EXPECT_EQ(trimmed(" \t\r\n daily \n"), "daily");
-    EXPECT_EQ(trimmed("\xc2\xa0" "daily\xe2\x80\xa8\xe3\x80\x80"), "daily");
+    EXPECT_EQ(trimmed("\xc2\xa0"
+                      "daily\xe2\x80\xa8\xe3\x80\x80"),
+              "daily");
     EXPECT_EQ(trimmed("a b"), "a b");
     EXPECT_EQ(trimmed("\n\n"), "");
     // A multi-byte character that only ends in a space byte stays.
@@ -25,10 +27,10 @@ TEST(Text, LeadingInteger) {
         const char* text;
         std::int64_t value;
     };
-    for (const Case& c : {Case{"42", 42}, Case{"  -7x", -7}, Case{"+3", 3}, Case{"", 0},
-                          Case{"abc", 0}, Case{"- 3", 0}, Case{"9223372036854775808", INT64_MAX},
-                          Case{"-9223372036854775808", INT64_MIN},
-                          Case{"-99999999999999999999", INT64_MIN}}) {
+    for (const Case& c :
+         {Case{"42", 42}, Case{"  -7x", -7}, Case{"+3", 3}, Case{"", 0}, Case{"abc", 0},
+          Case{"- 3", 0}, Case{"9223372036854775808", INT64_MAX},
+          Case{"-9223372036854775808", INT64_MIN}, Case{"-99999999999999999999", INT64_MIN}}) {
         EXPECT_EQ(leadingInteger(c.text), c.value) << c.text;
     }
 }
@@ -36,9 +38,9 @@ TEST(Text, LeadingInteger) {
 TEST(Text, Utf8Validity) {
     EXPECT_TRUE(isValidUtf8("stopped by user \xc3\xa9"));
     EXPECT_FALSE(isValidUtf8("\xff"));
-    EXPECT_FALSE(isValidUtf8("\xc3"));              // cut short
-    EXPECT_FALSE(isValidUtf8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));      // surrogate
+    EXPECT_FALSE(isValidUtf8("\xc3"));          // cut short
+    EXPECT_FALSE(isValidUtf8("\xc0\xaf"));      // overlong
+    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));  // surrogate
 }
 
 TEST(PreferenceDomain, ReadsTopLevelKeys) {
@@ -63,15 +65,18 @@ TEST(PreferenceDomain, PathFollowsXdgConfigHome) {
     ::setenv("XDG_CONFIG_HOME", "", 1);
     ::setenv("HOME", "/home/u", 1);
     EXPECT_EQ(preferenceDomainPath(), "/home/u/.config/com.corvanta.VorlixPref.conf");
-    if (savedConfig) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (savedConfig)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 
     TempFolder folder;
     EXPECT_TRUE(readPreferenceDomain(folder.path() + "/absent.conf").values.empty());
 }
 
 TEST(EnginePaths, ResolvedUnderTheRoot) {
-    EXPECT_EQ(EnginePaths("/").pidFile(BackupType::Weekly), "/var/run/com.corvanta.vorlix.weekly.pid");
+    EXPECT_EQ(EnginePaths("/").pidFile(BackupType::Weekly),
+              "/var/run/com.corvanta.vorlix.weekly.pid");
     EXPECT_EQ(EnginePaths("/").checkFile(BackupType::Daily), "/tmp/com.corvanta.vorlix/daily.chk");
     EXPECT_EQ(EnginePaths("/sandbox/").errorFile(BackupType::Monthly),
               "/sandbox/var/log/.vorlix_monthly.err");

@@ -18,19 +18,19 @@ namespace vx::test {
 using namespace std::chrono_literals;
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class MonitorTest : public ::testing::Test {
-protected:
+  protected:
     MonitorTest();
 
     // Loads the interface and starts the controller, as the program does.

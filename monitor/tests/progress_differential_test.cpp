@@ -45,25 +45,53 @@ std::string generatedLog(std::mt19937& random) {
     const int lines = pick(40);
     for (int i = 0; i < lines; ++i) {
         switch (pick(16)) {
-            case 0: log += "--- Backup Item " + number() + " ---"; break;
-            case 1: log += "---Backup Item---"; break;
-            case 2: log += "-- Backup Item --"; break;
-            case 3: log += "--- Backup Item ---\r"; break;
+            case 0:
+                log += "--- Backup Item " + number() + " ---";
+                break;
+            case 1:
+                log += "---Backup Item---";
+                break;
+            case 2:
+                log += "-- Backup Item --";
+                break;
+            case 3:
+                log += "--- Backup Item ---\r";
+                break;
             case 4:
             case 5:
-                log += "\r  1,024 100%  1.00MB/s 0:00:00 (xfr#" + number() + ", to-chk=" +
-                       number() + "/" + number() + ")";
+                log += "\r  1,024 100%  1.00MB/s 0:00:00 (xfr#" + number() +
+                       ", to-chk=" + number() + "/" + number() + ")";
                 break;
-            case 6: log += "\r  512  50%  1.00MB/s 0:00:01"; break;
-            case 7: log += "\r (ir-chk=" + number() + "/" + number() + "/" + number() + ")"; break;
-            case 8: log += "\r (a=b) (c) -chk=" + number() + ")"; break;
-            case 9: log += "x\r (to-chk=" + number() + "/" + number() + ")"; break;
-            case 10: log += "\r -chk=" + number() + "/" + number(); break;
-            case 11: log += ""; break;
-            case 12: log += std::string(static_cast<std::size_t>(pick(70000)), "ab(/=)"[pick(6)]); break;
-            case 13: log += "Users/\xe9t\xe9/r\xc3\xa9sum\xc3\xa9.txt"; break;
-            case 14: log += "\r=/()\r"; break;
-            default: log += "file" + number() + ".txt"; break;
+            case 6:
+                log += "\r  512  50%  1.00MB/s 0:00:01";
+                break;
+            case 7:
+                log += "\r (ir-chk=" + number() + "/" + number() + "/" + number() + ")";
+                break;
+            case 8:
+                log += "\r (a=b) (c) -chk=" + number() + ")";
+                break;
+            case 9:
+                log += "x\r (to-chk=" + number() + "/" + number() + ")";
+                break;
+            case 10:
+                log += "\r -chk=" + number() + "/" + number();
+                break;
+            case 11:
+                log += "";
+                break;
+            case 12:
+                log += std::string(static_cast<std::size_t>(pick(70000)), "ab(/=)"[pick(6)]);
+                break;
+            case 13:
+                log += "Users/\xe9t\xe9/r\xc3\xa9sum\xc3\xa9.txt";
+                break;
+            case 14:
+                log += "\r=/()\r";
+                break;
+            default:
+                log += "file" + number() + ".txt";
+                break;
         }
         if (i + 1 < lines || pick(2) == 0) log += '\n';
     }
@@ -71,7 +99,7 @@ std::string generatedLog(std::mt19937& random) {
 }
 
 class ProgressDifferential : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!pipelineToolsPresent()) GTEST_SKIP() << "tac, sed, grep or awk missing";
     }
@@ -100,7 +128,8 @@ TEST_F(ProgressDifferential, TrickyLogs) {
 
 TEST_F(ProgressDifferential, GeneratedLogs) {
     std::mt19937 random(20260305);
-    for (int i = 0; i < 150; ++i) expectSameAsPipeline(generatedLog(random), "log " + std::to_string(i));
+    for (int i = 0; i < 150; ++i)
+        expectSameAsPipeline(generatedLog(random), "log " + std::to_string(i));
 }
 
 TEST_F(ProgressDifferential, SimulatedEngineRun) {

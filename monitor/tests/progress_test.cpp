@@ -1,7 +1,7 @@
 // The status line while a run is active, and the reverse reader of the
 // progress log on logs that are easy to get wrong.
-#include "monitor_fixture.h"
 #include "progress.h"
+#include "monitor_fixture.h"
 #include "progress_reader.h"
 
 namespace vx::test {
@@ -9,7 +9,7 @@ namespace {
 
 struct TitleCase {
     const char* name;
-    const char* log;  // nullptr: no progress log
+    const char* log;     // nullptr: no progress log
     const char* status;  // nullptr: no status file
     const char* item;    // nullptr: no item file
     const char* title;
@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Data [1/2] - [\u2026]", "75%"},
         TitleCase{"noStatusFile", k250of1000, nullptr, nullptr, "[\u2026]", "75%"},
         TitleCase{"statusNotUtf8", k250of1000, "Copying\xff", nullptr, "[\u2026]", "75%"},
-        TitleCase{"itemNotAscii", k250of1000, "CopyingStatus", "Donn\xc3\xa9" "es [1/2]",
+        TitleCase{"itemNotAscii", k250of1000, "CopyingStatus",
+                  "Donn\xc3\xa9"
+                  "es [1/2]",
                   "75% - Copying files", "75%"},
         TitleCase{"blankItem", k250of1000, "CopyingStatus", " \n", "75% - Copying files", "75%"},
         TitleCase{"noProgressLog", nullptr, "CopyingStatus", "Data [1/2]", "before", nullptr}),
@@ -104,8 +106,7 @@ std::vector<LogCase> trickyLogs() {
         {"unfinishedLineJoinsTheLineBefore", "\r x (xfr#1, to-chk=5/10)\n\r 3%", "5 10\n"},
         {"unfinishedHeaderIsNoHeader", "\r (to-chk=1/2)\nf\n--- Backup Item B ---", "1 2\n"},
         {"unfinishedHeaderSwallowsProgress", "\r (to-chk=5/10)\n--- Backup Item B ---", ""},
-        {"unfinishedUpdateThenHeader", "\r (to-chk=1/2)\n--- Backup Item B ---\nname\n\r 50%",
-         ""},
+        {"unfinishedUpdateThenHeader", "\r (to-chk=1/2)\n--- Backup Item B ---\nname\n\r 50%", ""},
         {"noNewlineAtAll", "\r (to-chk=2/4)", "2 4\n"},
         {"carriageReturnNotFirst", "x\r (to-chk=1/2)\n", ""},
         {"parenthesisBeforeChk", "\r (a) -chk=1/2\n", ""},

@@ -7,7 +7,9 @@
 namespace vx::test {
 namespace {
 
-std::time_t someTime() { return 1772701620; }
+std::time_t someTime() {
+    return 1772701620;
+}
 
 TEST_F(MonitorTest, IdleAtStartUpThenARunIsSeenWithinTwoSecondsOfItsPidFile) {
     launch();
@@ -74,7 +76,7 @@ TEST_F(MonitorTest, RunPollingShowsProgressUntilThePidFileIsGone) {
 
 struct EndCase {
     const char* name;
-    std::vector<std::string> checkFiles;                // flagged at the run's end
+    std::vector<std::string> checkFiles;                      // flagged at the run's end
     std::vector<std::pair<std::string, std::string>> errors;  // type, error file text
     bool failedBefore;
     bool expectFailed;

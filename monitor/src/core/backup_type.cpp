@@ -4,9 +4,12 @@ namespace vx {
 
 std::string_view backupTypeName(BackupType type) {
     switch (type) {
-        case BackupType::Daily: return "daily";
-        case BackupType::Weekly: return "weekly";
-        case BackupType::Monthly: return "monthly";
+        case BackupType::Daily:
+            return "daily";
+        case BackupType::Weekly:
+            return "weekly";
+        case BackupType::Monthly:
+            return "monthly";
     }
     return "daily";
 }

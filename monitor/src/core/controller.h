@@ -17,7 +17,7 @@
 namespace vx {
 
 class VXMController : public UserNotificationCenterDelegate {
-public:
+  public:
     VXMController(Platform& platform, EnginePaths paths);
     ~VXMController() override;
     VXMController(const VXMController&) = delete;
@@ -86,7 +86,7 @@ public:
     std::string nextScheduled;
     std::string currentBackupItem;
 
-private:
+  private:
     // Polling timers: 2 s, repeating, common modes, fired at once.
     std::shared_ptr<Timer> startPollingTimer(void (VXMController::*tick)());
     static void stopTimer(std::shared_ptr<Timer>& timer);

@@ -9,19 +9,26 @@ void VXMController::updateMenu() {
     if (!isBackupRunning()) setResultImage();
 }
 
-void VXMController::openVX(MenuItem* /*sender*/) { platform_.openFile(paths_.preferencePane()); }
+void VXMController::openVX(MenuItem* /*sender*/) {
+    platform_.openFile(paths_.preferencePane());
+}
 
 void VXMController::performAction(MenuItem& item) {
     switch (item.action()) {
-        case Action::OpenVX: openVX(&item); break;
-        case Action::Quit: platform_.terminate(); break;
+        case Action::OpenVX:
+            openVX(&item);
+            break;
+        case Action::Quit:
+            platform_.terminate();
+            break;
         case Action::None:
         case Action::ShowDetails:
         case Action::ShowHistory:
         case Action::AbortBackup:
         case Action::DoNotDisturb:
         case Action::UpdateDoNotDisturbMenu:
-        case Action::ShowPrivacyAssistant: break;  // not built yet
+        case Action::ShowPrivacyAssistant:
+            break;  // not built yet
     }
 }
 

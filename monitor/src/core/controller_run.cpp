@@ -13,9 +13,12 @@ constexpr const char* kFailureImage = "caution_small.tiff";
 
 bool& VXMController::shouldCheckLog(BackupType type) {
     switch (type) {
-        case BackupType::Daily: return shouldCheckDailyLog;
-        case BackupType::Weekly: return shouldCheckWeeklyLog;
-        case BackupType::Monthly: return shouldCheckMonthlyLog;
+        case BackupType::Daily:
+            return shouldCheckDailyLog;
+        case BackupType::Weekly:
+            return shouldCheckWeeklyLog;
+        case BackupType::Monthly:
+            return shouldCheckMonthlyLog;
     }
     return shouldCheckDailyLog;
 }

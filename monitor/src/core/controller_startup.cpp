@@ -24,8 +24,8 @@ VXMController::VXMController(Platform& platform, EnginePaths paths)
 
 VXMController::~VXMController() {
     // The timers' callbacks point at this controller.
-    for (auto* timer : {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer,
-                        &doNotDisturbTimer})
+    for (auto* timer :
+         {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer, &doNotDisturbTimer})
         stopTimer(*timer);
 }
 
@@ -67,7 +67,8 @@ void VXMController::awakeFromNib() {
     statusItem->setEnabled(true);
 
     if (domain.boolValue("PlaySound").value_or(false)) {
-        if (const auto sound = domain.stringValue("Sound")) finishedSound = platform_.soundNamed(*sound);
+        if (const auto sound = domain.stringValue("Sound"))
+            finishedSound = platform_.soundNamed(*sound);
     }
 
     restoreDoNotDisturbDuration();
@@ -81,7 +82,9 @@ void VXMController::menuNeedsUpdate(Menu* /*menu*/) {
     if (auto timer = updateMenuTimer) timer->fire();
 }
 
-void VXMController::menuDidClose(Menu* /*menu*/) { stopTimer(updateMenuTimer); }
+void VXMController::menuDidClose(Menu* /*menu*/) {
+    stopTimer(updateMenuTimer);
+}
 
 void VXMController::watchdog() {
     if ((idleTimer && idleTimer->isValid()) || (backupTimer && backupTimer->isValid())) return;

@@ -56,9 +56,13 @@ std::string EnginePaths::lastBackupTypeFile() const {
     return at("/Library/Application Support/Vorlix/.lastbackuptype");
 }
 
-std::string EnginePaths::historyLog() const { return at("/var/log/vorlix_history.log"); }
+std::string EnginePaths::historyLog() const {
+    return at("/var/log/vorlix_history.log");
+}
 
-std::string EnginePaths::workFolder() const { return at("/tmp/com.corvanta.vorlix/"); }
+std::string EnginePaths::workFolder() const {
+    return at("/tmp/com.corvanta.vorlix/");
+}
 
 std::string EnginePaths::workFile(std::string_view name) const {
     return workFolder() + std::string(name);

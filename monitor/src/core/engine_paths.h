@@ -11,7 +11,7 @@
 namespace vx {
 
 class EnginePaths {
-public:
+  public:
     // root "/" gives the real paths; any other folder is put in front of them.
     explicit EnginePaths(std::string root = "/");
     // From VXMONITOR_ROOT, "/" when it is unset or empty.
@@ -43,7 +43,7 @@ public:
     std::string preferencePane() const;
     std::string paneTool(std::string_view name) const;  // "cronlist", "abort_backup", "rsync"
 
-private:
+  private:
     std::string at(std::string_view absolutePath) const;
 
     std::string root_;  // without a trailing "/"; empty for "/"

@@ -9,7 +9,7 @@
 namespace vx {
 
 class FileManager {
-public:
+  public:
     // Follows symbolic links, as every existence test of the monitor does.
     bool fileExistsAtPath(const std::string& path) const;
     // The whole file; nothing when it cannot be opened or read.

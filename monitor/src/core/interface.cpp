@@ -20,13 +20,15 @@ Interface loadInterface(const Platform& platform) {
     ui.nextScheduledMenuItem = &menu.addItem(text("NoneScheduled"), Action::None);
     ui.nextScheduledMenuItem->setEnabled(false);
 
-    ui.doNotDisturbMenu = std::make_shared<Menu>(text("DoNotDisturb"));
+    menu.addItem(text("DoNotDisturb"), Action::DoNotDisturb, kDoNotDisturbTag);
+    // Desktop menus send no action for an item that opens a submenu, so the
+    // durations hang on an item of their own.
+    ui.doNotDisturbMenu = std::make_shared<Menu>(text("DoNotDisturbFor"));
     for (int hours = kShortestDoNotDisturb; hours <= kLongestDoNotDisturb; ++hours) {
         const std::string key = hours == 1 ? "OneHour" : "Hours" + std::to_string(hours);
         ui.doNotDisturbMenu->addItem(text(key.c_str()), Action::UpdateDoNotDisturbMenu, hours);
     }
-    menu.addItem(text("DoNotDisturb"), Action::DoNotDisturb, kDoNotDisturbTag)
-        .setSubmenu(ui.doNotDisturbMenu);
+    menu.addItem(text("DoNotDisturbFor"), Action::None).setSubmenu(ui.doNotDisturbMenu);
     menu.addSeparator();
 
     menu.addItem(text("ShowDetails"), Action::ShowDetails);
@@ -34,9 +36,8 @@ Interface loadInterface(const Platform& platform) {
     menu.addSeparator();
     menu.addItem(text("OpenVorlix"), Action::OpenVX);
     // Stands in for the item above while Option is held, when no run is active.
-    MenuItem& assistant =
-        menu.addItem(text("FullDiskAccessAssistant"), Action::ShowPrivacyAssistant,
-                     kOptionAlternateTag);
+    MenuItem& assistant = menu.addItem(text("FullDiskAccessAssistant"),
+                                       Action::ShowPrivacyAssistant, kOptionAlternateTag);
     assistant.setAlternate(true);
     assistant.setKeyEquivalentModifierMask(kOptionKeyMask);
     menu.addItem(text("StopBackup"), Action::AbortBackup);

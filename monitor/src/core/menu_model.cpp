@@ -81,7 +81,9 @@ MenuItem& Menu::addItem(std::string title, Action action, int tag) {
     return addItem(std::make_unique<MenuItem>(std::move(title), action, tag));
 }
 
-void Menu::addSeparator() { addItem(MenuItem::separator()); }
+void Menu::addSeparator() {
+    addItem(MenuItem::separator());
+}
 
 MenuItem* Menu::itemWithTag(int tag) const {
     for (const auto& item : items_) {

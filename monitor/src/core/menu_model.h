@@ -33,7 +33,7 @@ inline constexpr int kNoTag = -1;
 inline constexpr std::uint32_t kOptionKeyMask = 0x80000;
 
 class MenuObserver {
-public:
+  public:
     virtual ~MenuObserver() = default;
     virtual void itemChanged(MenuItem& item) = 0;
     // The item's submenu was attached, replaced or removed.
@@ -41,7 +41,7 @@ public:
 };
 
 class MenuItem {
-public:
+  public:
     MenuItem(std::string title, Action action, int tag = kNoTag);
     static std::unique_ptr<MenuItem> separator();
 
@@ -68,7 +68,7 @@ public:
     // Takes shared ownership; an empty pointer removes the submenu.
     void setSubmenu(std::shared_ptr<Menu> submenu);
 
-private:
+  private:
     friend class Menu;
     void changed();
 
@@ -87,7 +87,7 @@ private:
 };
 
 class Menu {
-public:
+  public:
     explicit Menu(std::string title = {});
 
     const std::string& title() const { return title_; }
@@ -103,7 +103,7 @@ public:
     void setObserver(MenuObserver* observer);
     MenuObserver* observer() const { return observer_; }
 
-private:
+  private:
     std::string title_;
     std::vector<std::unique_ptr<MenuItem>> items_;
     MenuObserver* observer_ = nullptr;

@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 
-#include "preference_domain.h"
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include "preference_domain.h"
 
 namespace vx {
 
@@ -25,7 +25,7 @@ using TimePoint = Clock::time_point;
 enum class RunLoopMode { Common, Default };
 
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual bool isValid() const = 0;
     virtual void invalidate() = 0;
@@ -46,7 +46,7 @@ struct LocalTime {
 };
 
 class StatusItem {
-public:
+  public:
     virtual ~StatusItem() = default;
     // Template images are drawn by the desktop in its own colour.
     virtual void setImage(const std::string& imageName, bool isTemplate) = 0;
@@ -57,7 +57,7 @@ public:
 };
 
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     virtual void play() = 0;
 };
@@ -71,14 +71,14 @@ struct UserNotification {
 };
 
 class UserNotificationCenterDelegate {
-public:
+  public:
     virtual ~UserNotificationCenterDelegate() = default;
     virtual void userNotificationCenterDidActivateNotification(const UserNotification& n) = 0;
     virtual bool userNotificationCenterShouldPresentNotification(const UserNotification& n) = 0;
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Timers on the main loop; the callback runs on the main thread.

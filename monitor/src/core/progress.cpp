@@ -25,13 +25,15 @@ int percentDone(std::string_view answer) {
     return static_cast<int>(std::clamp<Wide>(done, 0, 100));
 }
 
-std::string percentText(int percent) { return std::to_string(percent) + "%"; }
+std::string percentText(int percent) {
+    return std::to_string(percent) + "%";
+}
 
 bool isStatusKey(std::string_view key) {
     static constexpr std::array<std::string_view, 12> kStatusKeys{
-        "SharedPreflightStatus", "PreflightStatus",   "AutoConnectStatus",
-        "RepairingDisksStatus",  "ToastStatus",       "MountLocalStatus",
-        "CopyingStatus",         "SharedCacheStatus", "VerifyingDestination",
+        "SharedPreflightStatus", "PreflightStatus",     "AutoConnectStatus",
+        "RepairingDisksStatus",  "ToastStatus",         "MountLocalStatus",
+        "CopyingStatus",         "SharedCacheStatus",   "VerifyingDestination",
         "MakeBootableStatus",    "PruneArchivesStatus", "FinishingStatus"};
     return std::find(kStatusKeys.begin(), kStatusKeys.end(), key) != kStatusKeys.end();
 }

@@ -20,7 +20,7 @@ using ReadAt = std::function<bool(char* into, std::size_t size, std::uint64_t of
 // Hands out the lines of a log from its last to its first, reading blocks
 // backwards from the end. A line is given without its line end.
 class ReverseLines {
-public:
+  public:
     ReverseLines(ReadAt readAt, std::uint64_t size) : readAt_(std::move(readAt)), end_(size) {}
 
     // False at the log's start or when a read fails.
@@ -74,7 +74,7 @@ public:
 
     void startAtEnd() { blockBegin_ = blockEnd_ = end_; }
 
-private:
+  private:
     // Loads the block that ends where the unread part ends.
     bool loadBlockBefore() {
         if (blockBegin_ == 0) return false;

@@ -53,8 +53,8 @@ std::string withThousands(long value) {
 
 std::string progressUpdate(long bytes, int percent, const char* rate, const char* eta) {
     char text[128];
-    std::snprintf(text, sizeof text, "\r%15s %3d%% %11s %9s", withThousands(bytes).c_str(),
-                  percent, rate, eta);
+    std::snprintf(text, sizeof text, "\r%15s %3d%% %11s %9s", withThousands(bytes).c_str(), percent,
+                  rate, eta);
     return text;
 }
 
@@ -65,10 +65,14 @@ bool isBackupType(std::string_view type) {
 }
 
 bool parseOutcome(std::string_view text, Outcome& outcome) {
-    if (text == "success") outcome = Outcome::Success;
-    else if (text == "failure") outcome = Outcome::Failure;
-    else if (text == "stopped") outcome = Outcome::Stopped;
-    else return false;
+    if (text == "success")
+        outcome = Outcome::Success;
+    else if (text == "failure")
+        outcome = Outcome::Failure;
+    else if (text == "stopped")
+        outcome = Outcome::Stopped;
+    else
+        return false;
     return true;
 }
 
@@ -98,7 +102,9 @@ std::string Engine::lastBackupFile(std::string_view type) const {
 std::string Engine::lastBackupTypeFile() const {
     return at(std::string(kSupportFolder) + ".lastbackuptype");
 }
-std::string Engine::historyLog() const { return at("/var/log/vorlix_history.log"); }
+std::string Engine::historyLog() const {
+    return at("/var/log/vorlix_history.log");
+}
 std::string Engine::workFile(std::string_view name) const {
     return at(std::string(kWorkFolder) + std::string(name));
 }
@@ -142,8 +148,8 @@ void Engine::beginFile(std::string_view fileName) const {
 }
 
 void Engine::partialUpdate(int percent) const {
-    writeFile(workFile("temp.log"), progressUpdate(32768L * percent, percent, "1.21MB/s", "0:00:04"),
-              true);
+    writeFile(workFile("temp.log"),
+              progressUpdate(32768L * percent, percent, "1.21MB/s", "0:00:04"), true);
 }
 
 void Engine::endFile(long remaining, long total) const {
@@ -156,7 +162,9 @@ void Engine::endFile(long remaining, long total) const {
 void Engine::finishRun(std::string_view type, Outcome outcome, std::time_t when) const {
     const char* result = "SUCCESS";
     switch (outcome) {
-        case Outcome::Success: ::unlink(errorFile(type).c_str()); break;
+        case Outcome::Success:
+            ::unlink(errorFile(type).c_str());
+            break;
         case Outcome::Failure:
             result = "FAILURE";
             writeFile(errorFile(type),
@@ -178,8 +186,14 @@ void Engine::finishRun(std::string_view type, Outcome outcome, std::time_t when)
     ::unlink(pidFile(type).c_str());
 }
 
-void Engine::writeManualRunMarker() const { writeFile(workFile("vorlix_manual.sh"), ""); }
-void Engine::writeOpenRequest() const { writeFile(workFile("open"), ""); }
-void Engine::writeAccessRequest() const { writeFile(workFile("need_access"), ""); }
+void Engine::writeManualRunMarker() const {
+    writeFile(workFile("vorlix_manual.sh"), "");
+}
+void Engine::writeOpenRequest() const {
+    writeFile(workFile("open"), "");
+}
+void Engine::writeAccessRequest() const {
+    writeFile(workFile("need_access"), "");
+}
 
 }  // namespace vxsim

@@ -15,7 +15,7 @@ bool isBackupType(std::string_view type);  // "daily", "weekly" or "monthly"
 bool parseOutcome(std::string_view text, Outcome& outcome);
 
 class Engine {
-public:
+  public:
     // root "/" would be the real engine's places; tests use a folder.
     explicit Engine(std::string root);
 
@@ -55,7 +55,7 @@ public:
     std::string historyLog() const;
     std::string workFile(std::string_view name) const;
 
-private:
+  private:
     std::string at(std::string_view absolutePath) const;
 
     std::string root_;

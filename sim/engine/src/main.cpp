@@ -7,7 +7,7 @@
 //   vxsim-engine [--root DIR] begin-file NAME | partial PERCENT | end-file REMAINING TOTAL
 //   vxsim-engine [--root DIR] finish TYPE success|failure|stopped
 //   vxsim-engine [--root DIR] run TYPE [--outcome O] [--items N] [--files N] [--step-ms MS]
-//   vxsim-engine [--root DIR] need-access
+//   vxsim-engine [--root DIR] need-access | prepare
 //
 // The root defaults to $VXMONITOR_ROOT, the folder the monitor watches.
 #include <chrono>
@@ -23,8 +23,9 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: vxsim-engine [--root DIR] start|status|item|file|begin-file|partial|end-file|"
-                 "finish|run|need-access ARGS...\n";
+    std::cerr
+        << "usage: vxsim-engine [--root DIR] start|status|item|file|begin-file|partial|end-file|"
+           "finish|run|need-access|prepare ARGS...\n";
     return 2;
 }
 
@@ -46,7 +47,9 @@ struct RunPlan {
     long stepMs = 200;
 };
 
-void pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(long ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // A whole run with pauses between the steps, for demos.
 void play(const vxsim::Engine& engine, const RunPlan& plan) {
@@ -80,9 +83,12 @@ int run(const std::string& root, const std::vector<std::string>& args) {
     if (command == "start" && count >= 2 && vxsim::isBackupType(args[1])) {
         engine.startRun(args[1]);
         for (std::size_t i = 2; i < count; ++i) {
-            if (args[i] == "--manual") engine.writeManualRunMarker();
-            else if (args[i] == "--open") engine.writeOpenRequest();
-            else return usage();
+            if (args[i] == "--manual")
+                engine.writeManualRunMarker();
+            else if (args[i] == "--open")
+                engine.writeOpenRequest();
+            else
+                return usage();
         }
     } else if (command == "status" && count == 2) {
         engine.setStatus(args[1]);
@@ -94,11 +100,14 @@ int run(const std::string& root, const std::vector<std::string>& args) {
         engine.beginFile(args[1]);
     } else if (command == "partial" && count == 2 && toNumber(args[1], a)) {
         engine.partialUpdate(int(a));
-    } else if (command == "end-file" && count == 3 && toNumber(args[1], a) && toNumber(args[2], b)) {
+    } else if (command == "end-file" && count == 3 && toNumber(args[1], a) &&
+               toNumber(args[2], b)) {
         engine.endFile(a, b);
     } else if (command == "finish" && count == 3 && vxsim::isBackupType(args[1]) &&
                vxsim::parseOutcome(args[2], outcome)) {
         engine.finishRun(args[1], outcome, std::time(nullptr));
+    } else if (command == "prepare" && count == 1) {
+        engine.prepare();
     } else if (command == "need-access" && count == 1) {
         engine.prepare();
         engine.writeAccessRequest();

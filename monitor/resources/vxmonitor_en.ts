@@ -1,0 +1,174 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>SuccessRate</source>
+        <translation>Success rate:</translation>
+    </message>
+    <message>
+        <source>NoneScheduled</source>
+        <translation>No backups scheduled</translation>
+    </message>
+    <message>
+        <source>Upcoming</source>
+        <translation>Upcoming backups</translation>
+    </message>
+    <message>
+        <source>DoNotDisturb</source>
+        <translation>Do Not Disturb</translation>
+    </message>
+    <message>
+        <source>DoNotDisturbFor</source>
+        <translation>Do Not Disturb For</translation>
+    </message>
+    <message>
+        <source>OneHour</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>Hours2</source>
+        <translation>2 hours</translation>
+    </message>
+    <message>
+        <source>Hours3</source>
+        <translation>3 hours</translation>
+    </message>
+    <message>
+        <source>Hours4</source>
+        <translation>4 hours</translation>
+    </message>
+    <message>
+        <source>Hours5</source>
+        <translation>5 hours</translation>
+    </message>
+    <message>
+        <source>Hours6</source>
+        <translation>6 hours</translation>
+    </message>
+    <message>
+        <source>Hours7</source>
+        <translation>7 hours</translation>
+    </message>
+    <message>
+        <source>Hours8</source>
+        <translation>8 hours</translation>
+    </message>
+    <message>
+        <source>ShowDetails</source>
+        <translation>Show Details…</translation>
+    </message>
+    <message>
+        <source>ShowHistory</source>
+        <translation>Show History…</translation>
+    </message>
+    <message>
+        <source>OpenVorlix</source>
+        <translation>Open Vorlix…</translation>
+    </message>
+    <message>
+        <source>FullDiskAccessAssistant</source>
+        <translation>Full Disk Access Assistant…</translation>
+    </message>
+    <message>
+        <source>StopBackup</source>
+        <translation>Stop Backup…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit Vorlix Monitor</translation>
+    </message>
+    <message>
+        <source>BackupSuccess</source>
+        <translation>Backup completed</translation>
+    </message>
+    <message>
+        <source>BackupFailure</source>
+        <translation>Backup failed</translation>
+    </message>
+    <message>
+        <source>BackupExplanation</source>
+        <translation>Click to open Vorlix and see the details.</translation>
+    </message>
+    <message>
+        <source>SharedPreflightStatus</source>
+        <translation>Getting ready</translation>
+    </message>
+    <message>
+        <source>PreflightStatus</source>
+        <translation>Checking the disks</translation>
+    </message>
+    <message>
+        <source>AutoConnectStatus</source>
+        <translation>Connecting the backup disk</translation>
+    </message>
+    <message>
+        <source>RepairingDisksStatus</source>
+        <translation>Repairing the disks</translation>
+    </message>
+    <message>
+        <source>ToastStatus</source>
+        <translation>Preparing the backup disk</translation>
+    </message>
+    <message>
+        <source>MountLocalStatus</source>
+        <translation>Mounting the backup disk</translation>
+    </message>
+    <message>
+        <source>CopyingStatus</source>
+        <translation>Copying</translation>
+    </message>
+    <message>
+        <source>SharedCacheStatus</source>
+        <translation>Updating the shared cache</translation>
+    </message>
+    <message>
+        <source>VerifyingDestination</source>
+        <translation>Verifying the backup</translation>
+    </message>
+    <message>
+        <source>MakeBootableStatus</source>
+        <translation>Making the backup bootable</translation>
+    </message>
+    <message>
+        <source>PruneArchivesStatus</source>
+        <translation>Pruning old archives</translation>
+    </message>
+    <message>
+        <source>FinishingStatus</source>
+        <translation>Finishing</translation>
+    </message>
+    <message>
+        <source>BackupInProgress</source>
+        <translation>A backup is in progress.</translation>
+    </message>
+    <message>
+        <source>AreYouSure</source>
+        <translation>Do you really want to stop it?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Resting</source>
+        <translation>Resting: </translation>
+    </message>
+    <message>
+        <source>Snoozed</source>
+        <translation>Snoozed until </translation>
+    </message>
+</context>
+<context>
+    <name>vx::DBusNotifier</name>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,33 @@
+// VXMonitor: the backup monitor in the desktop's system tray.
+#include <QApplication>
+#include <QTranslator>
+
+#include "controller.h"
+#include "interface.h"
+#include "log.h"
+#include "qt_platform.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("VXMonitor");
+    QApplication::setOrganizationName("Corvanta");
+    // A tray program: it lives on with no window open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QTranslator strings;
+    if (strings.load(":/i18n/vxmonitor_en.qm")) QCoreApplication::installTranslator(&strings);
+
+    vx::QtPlatform platform;
+    vx::VXMController controller(platform, vx::EnginePaths::fromEnvironment());
+    platform.setMenuCallbacks(
+        {[&controller](vx::Menu* menu) { controller.menuNeedsUpdate(menu); },
+         [&controller](vx::Menu* menu) { controller.menuDidClose(menu); },
+         [&controller](vx::MenuItem& item) { controller.performAction(item); }});
+    qCInfo(lcMonitor).noquote() << "watching the engine under"
+                                << QString::fromStdString(controller.paths().root().empty()
+                                                              ? "/"
+                                                              : controller.paths().root());
+    controller.connectInterface(vx::loadInterface(platform));
+    controller.awakeFromNib();
+    return QApplication::exec();
+}

@@ -1,0 +1,219 @@
+#include "qt_platform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <ctime>
+
+#include "images.h"
+#include "log.h"
+#include "shell.h"
+#include "sounds.h"
+
+Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
+
+namespace vx {
+namespace {
+
+class TrayStatusItem : public StatusItem {
+  public:
+    explicit TrayStatusItem(MenuCallbacks callbacks) : callbacks_(std::move(callbacks)) {
+        // Shown even without a tray, from its first image on: the icon
+        // appears once a tray host does.
+        tray_.setToolTip("Vorlix");
+        QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             // A left click opens the menu, as a status item does.
+                             if (reason == QSystemTrayIcon::Trigger && mirror_)
+                                 mirror_->menu()->popup(QCursor::pos());
+                         });
+        qCInfo(lcMonitor) << "system tray available:" << QSystemTrayIcon::isSystemTrayAvailable();
+    }
+    ~TrayStatusItem() override { tray_.setContextMenu(nullptr); }
+
+    void setImage(const std::string& imageName, bool isTemplate) override {
+        if (imageName == image_) return;
+        image_ = imageName;
+        tray_.setIcon(namedImage(imageName, isTemplate));
+        if (visible_ && !tray_.isVisible()) tray_.show();
+        qCInfo(lcMonitor).noquote() << "status image" << QString::fromStdString(imageName);
+    }
+    void setHighlightMode(bool) override {}  // the tray host draws its own highlight
+    void setMenu(Menu* menu) override {
+        tray_.setContextMenu(nullptr);
+        mirror_.reset();
+        if (!menu) return;
+        mirror_ = std::make_unique<MenuMirror>(*menu, callbacks_);
+        tray_.setContextMenu(mirror_->menu());
+    }
+    void setEnabled(bool) override {}  // a tray icon is always clickable
+    void setVisible(bool visible) override {
+        visible_ = visible;
+        tray_.setVisible(visible && !tray_.icon().isNull());
+    }
+
+  private:
+    MenuCallbacks callbacks_;
+    QSystemTrayIcon tray_;
+    std::unique_ptr<MenuMirror> mirror_;
+    std::string image_;
+    bool visible_ = true;
+};
+
+void logEffect(const char* what, const std::string& target) {
+    qCInfo(lcMonitor).noquote() << what << QString::fromStdString(target);
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform() : defaults_("Corvanta", "VXMonitor") {}
+
+QtPlatform::~QtPlatform() = default;
+
+MenuCallbacks QtPlatform::trackingCallbacks() {
+    return MenuCallbacks{[this](Menu* menu) {
+                             menuTrackingChanged(+1);
+                             if (menuCallbacks_.willOpen) menuCallbacks_.willOpen(menu);
+                         },
+                         [this](Menu* menu) {
+                             if (menuCallbacks_.didClose) menuCallbacks_.didClose(menu);
+                             menuTrackingChanged(-1);
+                         },
+                         [this](MenuItem& item) {
+                             if (menuCallbacks_.chosen) menuCallbacks_.chosen(item);
+                         }};
+}
+
+void QtPlatform::menuTrackingChanged(int delta) {
+    openMenus_ = std::max(0, openMenus_ + delta);
+    QtTimer::setMenuTracking(openMenus_ > 0);
+    if (openMenus_ > 0) return;
+    std::erase_if(timers_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : std::vector(timers_)) {
+        if (auto timer = weak.lock()) timer->menuTrackingEnded();
+    }
+}
+
+std::shared_ptr<Timer> QtPlatform::scheduledTimer(double intervalSeconds, bool repeats,
+                                                  RunLoopMode mode,
+                                                  std::function<void()> callback) {
+    auto timer = std::make_shared<QtTimer>(intervalSeconds, repeats, mode, std::move(callback));
+    timer->start();
+    if (mode == RunLoopMode::Default) timers_.push_back(timer);
+    return timer;
+}
+
+LocalTime QtPlatform::localTime(TimePoint t) const {
+    const std::time_t seconds = Clock::to_time_t(t);
+    std::tm tm{};
+    ::localtime_r(&seconds, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {
+    return std::make_unique<TrayStatusItem>(trackingCallbacks());
+}
+
+std::shared_ptr<Sound> QtPlatform::soundNamed(const std::string& name) {
+    return themeSoundNamed(name);
+}
+
+void QtPlatform::beep() {
+    qCInfo(lcMonitor) << "beep";
+    QApplication::beep();
+}
+
+void QtPlatform::setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) {
+    notifier_.setDelegate(delegate);
+}
+
+void QtPlatform::deliverNotification(UserNotification& notification) {
+    notifier_.deliver(notification);
+}
+
+void QtPlatform::removeDeliveredNotification(const UserNotification& notification) {
+    notifier_.remove(notification);
+}
+
+void QtPlatform::openFile(const std::string& path) {
+    logEffect("open", path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void QtPlatform::openFileWithApplication(const std::string& path, const std::string& app) {
+    const QFileInfo program(QString::fromStdString(app));
+    if (program.isFile() && program.isExecutable()) {
+        logEffect("open with", app + " " + path);
+        vx::startDetached(app, {path});
+    } else {
+        openFile(path);
+    }
+}
+
+void QtPlatform::openURL(const std::string& url) {
+    logEffect("open url", url);
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void QtPlatform::revealInFileViewer(const std::string& path) {
+    logEffect("reveal", path);
+    const QString file = QString::fromStdString(path);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [file](QDBusPendingCallWatcher* w) {
+            // No file manager on the bus: open the folder that holds it.
+            if (w->isError())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+            w->deleteLater();
+        });
+}
+
+std::optional<std::int64_t> QtPlatform::defaultsInteger(const std::string& key) const {
+    const QVariant value = defaults_.value(QString::fromStdString(key));
+    bool ok = false;
+    const qlonglong number = value.toLongLong(&ok);
+    if (!value.isValid() || !ok) return std::nullopt;
+    return number;
+}
+
+void QtPlatform::setDefaultsInteger(const std::string& key, std::int64_t value) {
+    defaults_.setValue(QString::fromStdString(key), qlonglong(value));
+}
+
+void QtPlatform::synchronizeDefaults() {
+    defaults_.sync();
+}
+
+PreferenceDomain QtPlatform::preferenceDomain() const {
+    return readPreferenceDomain(preferenceDomainPath());
+}
+
+std::string QtPlatform::runShellCommand(const std::string& command) {
+    return vx::runShellCommand(command);
+}
+
+void QtPlatform::startDetached(const std::string& program,
+                               const std::vector<std::string>& arguments) {
+    logEffect("start", program);
+    vx::startDetached(program, arguments);
+}
+
+std::string QtPlatform::localizedString(const std::string& key) const {
+    return QCoreApplication::translate("Localizable", key.c_str()).toStdString();
+}
+
+void QtPlatform::terminate() {
+    QCoreApplication::quit();
+}
+
+}  // namespace vx

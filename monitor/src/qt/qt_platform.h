@@ -1,0 +1,59 @@
+// The controller's platform on a Qt desktop: tray icon and menus, timers on
+// the event loop, D-Bus notifications, the sound theme, QSettings, processes.
+#pragma once
+
+#include <QSettings>
+#include <memory>
+#include <vector>
+
+#include "dbus_notifier.h"
+#include "menu_mirror.h"
+#include "platform.h"
+#include "qt_timer.h"
+
+namespace vx {
+
+class QtPlatform : public Platform {
+  public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    // What the menus report goes to these (the controller).
+    void setMenuCallbacks(MenuCallbacks callbacks) { menuCallbacks_ = std::move(callbacks); }
+
+    std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
+                                          std::function<void()> callback) override;
+    TimePoint now() const override { return Clock::now(); }
+    LocalTime localTime(TimePoint t) const override;
+    std::unique_ptr<StatusItem> createStatusItem() override;
+    std::shared_ptr<Sound> soundNamed(const std::string& name) override;
+    void beep() override;
+    void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) override;
+    void deliverNotification(UserNotification& notification) override;
+    void removeDeliveredNotification(const UserNotification& notification) override;
+    void openFile(const std::string& path) override;
+    void openFileWithApplication(const std::string& path, const std::string& app) override;
+    void openURL(const std::string& url) override;
+    void revealInFileViewer(const std::string& path) override;
+    std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
+    void setDefaultsInteger(const std::string& key, std::int64_t value) override;
+    void synchronizeDefaults() override;
+    PreferenceDomain preferenceDomain() const override;
+    std::string runShellCommand(const std::string& command) override;
+    void startDetached(const std::string& program,
+                       const std::vector<std::string>& arguments) override;
+    std::string localizedString(const std::string& key) const override;
+    void terminate() override;
+
+  private:
+    MenuCallbacks trackingCallbacks();
+    void menuTrackingChanged(int delta);
+
+    MenuCallbacks menuCallbacks_;
+    int openMenus_ = 0;
+    std::vector<std::weak_ptr<QtTimer>> timers_;
+    DBusNotifier notifier_;
+    QSettings defaults_;
+};
+
+}  // namespace vx

@@ -1,0 +1,44 @@
+// A controller timer on Qt's event loop.
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform.h"
+
+namespace vx {
+
+class QtTimer : public Timer, public std::enable_shared_from_this<QtTimer> {
+  public:
+    QtTimer(double intervalSeconds, bool repeats, RunLoopMode mode, std::function<void()> callback);
+    ~QtTimer() override;
+
+    void start();
+    bool isValid() const override { return valid_; }
+    void invalidate() override;
+    void fire() override;
+    TimePoint fireDate() const override { return next_; }
+
+    RunLoopMode mode() const { return mode_; }
+    // A default-mode timer that came due while a menu was open fires once
+    // the menu has closed.
+    void menuTrackingEnded();
+    static void setMenuTracking(bool tracking) { menuTracking_ = tracking; }
+
+  private:
+    void timeout();
+    void call();
+
+    QTimer* timer_;  // deleted later: the last reference may go inside its own timeout
+    std::chrono::milliseconds interval_;
+    bool repeats_;
+    RunLoopMode mode_;
+    std::function<void()> callback_;
+    TimePoint next_;
+    bool valid_ = true;
+    bool pending_ = false;
+    static inline bool menuTracking_ = false;
+};
+
+}  // namespace vx
