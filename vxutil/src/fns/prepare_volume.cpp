@@ -40,7 +40,20 @@ std::string mount_hidden_volume(const std::string& volume_id) {
     return *mount_point;
 }
 
-// Removes the UUID-named folders of other volumes from the top of the volume.
+void populate_recovery(std::optional<RecoverySourceInfo> source, const std::string& volume_id,
+                       const std::string& volume_root_directory) {
+    if (!source) stop("vxutil: No recovery source info");
+    static const std::string cp = system_program("/bin/cp");
+    // The trailing "/" copies the folder's contents, not the folder itself.
+    const RunResult r = run_program(cp, {"-pfR", source->folder + "/", volume_root_directory});
+    if (r.spawn_error != 0)
+        fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
+    run_diskutil({"unmount", source->volume_id});
+    run_diskutil({"unmount", volume_id});
+}
+
+}  // namespace
+
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid) {
     const int fd = ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -67,20 +80,6 @@ void remove_other_volume_folders(const std::string& mount_point, const std::stri
     }
     ::closedir(dir);
 }
-
-void populate_recovery(std::optional<RecoverySourceInfo> source, const std::string& volume_id,
-                       const std::string& volume_root_directory) {
-    if (!source) stop("vxutil: No recovery source info");
-    static const std::string cp = system_program("/bin/cp");
-    // The trailing "/" copies the folder's contents, not the folder itself.
-    const RunResult r = run_program(cp, {"-pfR", source->folder + "/", volume_root_directory});
-    if (r.spawn_error != 0)
-        fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
-    run_diskutil({"unmount", source->volume_id});
-    run_diskutil({"unmount", volume_id});
-}
-
-}  // namespace
 
 RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   std::optional<RecoverySourceInfo> recovery_source,

@@ -27,6 +27,10 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   const std::string& volume_uuid, const std::string& volume_path,
                                   const VolumeInfo& volume_info, bool is_source);
 
+// Removes every folder at the top of the mounted volume whose name is a UUID
+// other than the volume's own, reporting each removal or failure in a line.
+void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid);
+
 // Has the Preboot volume updated for the destination and gives it a CoreServices
 // folder with a boot.efi.
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
