@@ -46,7 +46,31 @@ std::optional<std::string> FileManager::asciiTextAtPath(const std::string& path)
     return trimmed(*data);
 }
 
+namespace {
+
+// Whether path is a regular file (not a link) that holds exactly text.
+bool holdsAlready(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<std::size_t>(st.st_size) == text.size();
+    if (same && !text.empty()) {
+        std::string data(text.size(), '\0');
+        same = ::pread(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size()) &&
+               data == text;
+    }
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
 bool FileManager::writeMarker(const std::string& path, std::string_view asciiText) const {
+    // A marker rewritten every tick mostly holds its text already. Truncating
+    // a file that has data makes some file systems (ext4) flush it on close,
+    // which costs milliseconds per tick.
+    if (holdsAlready(path, asciiText)) return true;
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;

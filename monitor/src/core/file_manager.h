@@ -18,7 +18,8 @@ class FileManager {
     // ends; nothing when it is missing, unreadable or not in that encoding.
     std::optional<std::string> utf8TextAtPath(const std::string& path) const;
     std::optional<std::string> asciiTextAtPath(const std::string& path) const;
-    // Writes a marker, not atomically. The work folder lies in /tmp, where
+    // Writes a marker, not atomically; one that already holds the text is left
+    // as it is. The work folder lies in /tmp, where
     // anyone may plant a symbolic link under a marker's name: such a link is
     // never followed, and the write then fails.
     bool writeMarker(const std::string& path, std::string_view asciiText) const;

@@ -103,7 +103,8 @@ void QtPlatform::menuTrackingChanged(int delta) {
 std::shared_ptr<Timer> QtPlatform::scheduledTimer(double intervalSeconds, bool repeats,
                                                   RunLoopMode mode,
                                                   std::function<void()> callback) {
-    auto timer = std::make_shared<QtTimer>(intervalSeconds, repeats, mode, std::move(callback));
+    auto timer = std::make_shared<QtTimer>(&timerOwner_, intervalSeconds, repeats, mode,
+                                           std::move(callback));
     timer->start();
     if (mode == RunLoopMode::Default) timers_.push_back(timer);
     return timer;

@@ -52,6 +52,7 @@ class QtPlatform : public Platform {
     MenuCallbacks menuCallbacks_;
     int openMenus_ = 0;
     std::vector<std::weak_ptr<QtTimer>> timers_;
+    QObject timerOwner_;
     DBusNotifier notifier_;
     QSettings defaults_;
 };

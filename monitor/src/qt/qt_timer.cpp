@@ -5,9 +5,9 @@
 
 namespace vx {
 
-QtTimer::QtTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
+QtTimer::QtTimer(QObject* owner, double intervalSeconds, bool repeats, RunLoopMode mode,
                  std::function<void()> callback)
-    : timer_(new QTimer),
+    : timer_(new QTimer(owner)),
       interval_(static_cast<long long>(
           std::clamp(intervalSeconds * 1000.0, 0.0, static_cast<double>(INT_MAX)))),
       repeats_(repeats),
@@ -20,6 +20,7 @@ QtTimer::QtTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
 }
 
 QtTimer::~QtTimer() {
+    if (!timer_) return;
     timer_->stop();
     timer_->deleteLater();
 }
@@ -35,7 +36,7 @@ void QtTimer::start() {
 void QtTimer::invalidate() {
     valid_ = false;
     pending_ = false;
-    timer_->stop();
+    if (timer_) timer_->stop();
 }
 
 void QtTimer::timeout() {

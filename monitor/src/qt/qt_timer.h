@@ -1,6 +1,7 @@
 // A controller timer on Qt's event loop.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -11,7 +12,9 @@ namespace vx {
 
 class QtTimer : public Timer, public std::enable_shared_from_this<QtTimer> {
   public:
-    QtTimer(double intervalSeconds, bool repeats, RunLoopMode mode, std::function<void()> callback);
+    // The QTimer belongs to owner, which deletes what is left of it at exit.
+    QtTimer(QObject* owner, double intervalSeconds, bool repeats, RunLoopMode mode,
+            std::function<void()> callback);
     ~QtTimer() override;
 
     void start();
@@ -30,7 +33,8 @@ class QtTimer : public Timer, public std::enable_shared_from_this<QtTimer> {
     void timeout();
     void call();
 
-    QTimer* timer_;  // deleted later: the last reference may go inside its own timeout
+    // Deleted later: the last reference may go inside its own timeout.
+    QPointer<QTimer> timer_;
     std::chrono::milliseconds interval_;
     bool repeats_;
     RunLoopMode mode_;

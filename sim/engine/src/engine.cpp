@@ -45,10 +45,13 @@ std::string formatTime(const char* format, std::time_t when) {
 
 // Byte counts as the transfer tool prints them: 1,234,567.
 std::string withThousands(long value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string progressUpdate(long bytes, int percent, const char* rate, const char* eta) {
