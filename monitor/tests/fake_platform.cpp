@@ -121,7 +121,7 @@ std::shared_ptr<Sound> FakePlatform::soundNamed(const std::string& name) {
 }
 
 void FakePlatform::deliverNotification(UserNotification& notification) {
-    notification.identifier = "n" + std::to_string(++notificationCount_);
+    notification.identifier = std::to_string(++notificationCount_).insert(0, 1, 'n');
     delivered.push_back(notification);
     events.push_back("notify " + notification.subtitle);
 }

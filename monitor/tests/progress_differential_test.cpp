@@ -138,7 +138,7 @@ TEST_F(ProgressDifferential, SimulatedEngineRun) {
     engine.startRun("daily");
     engine.beginItem("Macintosh HD", 1, 2);
     for (long file = 1; file <= 8; ++file) {
-        engine.beginFile("f" + std::to_string(file));
+        engine.beginFile(std::string("file-") += std::to_string(file));
         engine.partialUpdate(40);
         const std::string log = engine.workFile("temp.log");
         EXPECT_EQ(progressPipelineOutput(log), pipelineOutput(log)) << "during file " << file;
