@@ -1,9 +1,13 @@
 // Text helpers and the preference domain reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "engine_paths.h"
+#include "file_manager.h"
 #include "monitor_fixture.h"
 #include "preference_domain.h"
 #include "text.h"
@@ -88,3 +92,17 @@ TEST(EnginePaths, ResolvedUnderTheRoot) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace {
+
+TEST(FileManager, AFifoUnderAFileNameReadsAsAbsentWithoutBlocking) {
+    char folder[] = "/tmp/vxmonitor-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/status";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(vx::FileManager().contentsAtPath(path), std::nullopt);
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}
+
+}  // namespace

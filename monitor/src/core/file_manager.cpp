@@ -16,8 +16,15 @@ bool FileManager::fileExistsAtPath(const std::string& path) const {
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and only regular files: the engine's folders are in /tmp,
+    // where a FIFO planted under a file's name would otherwise hang the tick.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string data;
     char buffer[16384];
     for (;;) {
