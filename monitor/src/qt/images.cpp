@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 
 namespace vx {
@@ -15,16 +16,32 @@ QPixmap loadResource(const QString& path) {
     return QPixmap::fromImage(reader.read());
 }
 
+// "name.tiff" -> "name@2x.tiff", "name" -> "name@2x".
+QString doubledPath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const qsizetype dot = path.indexOf('.', slash + 1);
+    if (dot < 0) return path + "@2x";
+    return path.left(dot) + "@2x" + path.mid(dot);
+}
+
+void paint(QPixmap& pixmap, const QColor& colour) {
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+}
+
 }  // namespace
 
-QIcon namedImage(const std::string& name, bool isTemplate) {
+QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templateColour) {
     const QString path = ":/images/" + QString::fromStdString(name);
-    const QPixmap normal = loadResource(path);
+    QPixmap normal = loadResource(path);
     if (normal.isNull()) return {};
+    QPixmap doubled = loadResource(doubledPath(path));
+    const bool tint = isTemplate && templateColour.isValid();
+    if (tint) paint(normal, templateColour);
     QIcon icon(normal);
-    const qsizetype dot = path.lastIndexOf('.');
-    QPixmap doubled = loadResource(path.left(dot) + "@2x" + path.mid(dot));
     if (!doubled.isNull()) {
+        if (tint) paint(doubled, templateColour);
         doubled.setDevicePixelRatio(2.0);
         icon.addPixmap(doubled);
     }

@@ -1,12 +1,15 @@
 // The application's images by name ("vx.tiff", "running.tiff", ...).
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <string>
 
 namespace vx {
 
-// Null when the application has no image of that name.
-QIcon namedImage(const std::string& name, bool isTemplate = false);
+// Null when the application has no image of that name. A template image is
+// painted in `templateColour` when that is valid (its alpha kept).
+QIcon namedImage(const std::string& name, bool isTemplate = false,
+                 const QColor& templateColour = {});
 
 }  // namespace vx

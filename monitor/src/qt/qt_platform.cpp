@@ -15,6 +15,7 @@
 #include "log.h"
 #include "shell.h"
 #include "sounds.h"
+#include "tray_tint.h"
 
 Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
 
@@ -40,7 +41,8 @@ class TrayStatusItem : public StatusItem {
     void setImage(const std::string& imageName, bool isTemplate) override {
         if (imageName == image_) return;
         image_ = imageName;
-        tray_.setIcon(namedImage(imageName, isTemplate));
+        isTemplate_ = isTemplate;
+        paintIcon();
         if (visible_ && !tray_.isVisible()) tray_.show();
         qCInfo(lcMonitor).noquote() << "status image" << QString::fromStdString(imageName);
     }
@@ -59,11 +61,19 @@ class TrayStatusItem : public StatusItem {
     }
 
   private:
+    // A template image in the panel's colour, again whenever the palette changes.
+    void paintIcon() {
+        if (image_.empty()) return;
+        tray_.setIcon(namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor()));
+    }
+
     MenuCallbacks callbacks_;
     QSystemTrayIcon tray_;
     std::unique_ptr<MenuMirror> mirror_;
     std::string image_;
+    bool isTemplate_ = false;
     bool visible_ = true;
+    PaletteWatcher paletteWatcher_{[this] { paintIcon(); }};
 };
 
 void logEffect(const char* what, const std::string& target) {

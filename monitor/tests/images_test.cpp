@@ -1,0 +1,92 @@
+// The artwork as the program loads it: every image the monitor names exists
+// at 1x and 2x in its size, and tray icons take the panel's colour.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <set>
+
+#include "images.h"
+
+namespace {
+
+QImage resource(const QString& name) {
+    QImageReader reader(":/images/" + name);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+struct NamedImage {
+    const char* name;
+    const char* doubled;
+    int width;
+    int height;
+};
+
+constexpr NamedImage kImages[] = {
+    {"vx.tiff", "vx@2x.tiff", 22, 22},
+    {"running.tiff", "running@2x.tiff", 22, 22},
+    {"complete.tiff", "complete@2x.tiff", 16, 16},
+    {"caution_small.tiff", "caution_small@2x.tiff", 16, 16},
+    {"full_disk_access_2", "full_disk_access_2@2x", 440, 280},
+    {"full_disk_access_4", "full_disk_access_4@2x", 440, 280},
+    {"full_disk_access_6", "full_disk_access_6@2x", 440, 280},
+    {"full_disk_access_8", "full_disk_access_8@2x", 440, 280},
+    {"full_disk_access_9", "full_disk_access_9@2x", 440, 280},
+};
+
+TEST(Images, EveryNamedImageAtOneAndTwoTimes) {
+    for (const auto& image : kImages) {
+        SCOPED_TRACE(image.name);
+        EXPECT_EQ(resource(image.name).size(), QSize(image.width, image.height));
+        EXPECT_EQ(resource(image.doubled).size(), QSize(2 * image.width, 2 * image.height));
+        const QIcon icon = vx::namedImage(image.name);
+        ASSERT_FALSE(icon.isNull());
+        // Both renderings reach the icon: a sharp one for double-density screens.
+        const QPixmap sharp = icon.pixmap(QSize(image.width, image.height), 2.0);
+        EXPECT_EQ(sharp.size(), QSize(2 * image.width, 2 * image.height));
+    }
+    EXPECT_TRUE(vx::namedImage("no_such_image.tiff").isNull());
+}
+
+// The colours of the pixels that show (faint edges left out), alpha left out.
+std::set<QRgb> coloursOf(const QImage& image) {
+    std::set<QRgb> colours;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) >= 32) colours.insert(argb.pixel(x, y) & 0xffffffu);
+    return colours;
+}
+
+TEST(Images, TrayIconsAreOneColourAndTakeThePanelsColour) {
+    for (const char* name : {"vx.tiff", "running.tiff"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(coloursOf(resource(name)).size(), 1u);
+        for (const QColor colour : {QColor(Qt::white), QColor("#303030")}) {
+            const QIcon icon = vx::namedImage(name, true, colour);
+            EXPECT_TRUE(icon.isMask());
+            for (const qreal ratio : {1.0, 2.0}) {
+                // Only rounding through premultiplied alpha may differ.
+                for (const QRgb rgb : coloursOf(icon.pixmap(QSize(22, 22), ratio).toImage())) {
+                    EXPECT_NEAR(qRed(rgb), colour.red(), 6);
+                    EXPECT_NEAR(qGreen(rgb), colour.green(), 6);
+                    EXPECT_NEAR(qBlue(rgb), colour.blue(), 6);
+                }
+            }
+        }
+    }
+    // Result images in the menu keep their colours.
+    EXPECT_GT(coloursOf(resource("complete.tiff")).size(), 1u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
