@@ -141,7 +141,39 @@ std::optional<std::int64_t> FakePlatform::defaultsInteger(const std::string& key
 
 std::string FakePlatform::runShellCommand(const std::string& command) {
     events.push_back("shell " + command);
-    return {};
+    const auto it = shellOutputs.find(command);
+    return it == shellOutputs.end() ? std::string{} : it->second;
+}
+
+void FakeAssistantWindow::makeKeyAndOrderFront() {
+    onScreen = true;
+    ++timesShown;
+    platform_.events.push_back("assistant-shown");
+}
+
+void FakeAssistantWindow::close() {
+    onScreen = false;
+    platform_.events.push_back("assistant-closed");
+}
+
+int FakePlatform::runModalAlert(const Alert& alert) {
+    alerts.push_back(alert);
+    events.push_back("alert " + alert.messageText);
+    if (alertAnswers.empty()) return 0;
+    const int answer = alertAnswers.front();
+    alertAnswers.erase(alertAnswers.begin());
+    return answer;
+}
+
+PrivacyAssistantOutlets FakePlatform::loadPrivacyAssistant() {
+    assistant = std::make_shared<FakeAssistantWindow>(*this);
+    return {assistant, assistant, assistant};
+}
+
+std::optional<std::string> FakePlatform::defaultsString(const std::string& key) const {
+    const auto it = stringDefaults.find(key);
+    if (it == stringDefaults.end()) return std::nullopt;
+    return it->second;
 }
 
 void FakePlatform::startDetached(const std::string& program, const std::vector<std::string>& args) {

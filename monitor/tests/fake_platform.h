@@ -55,6 +55,27 @@ class FakeStatusItem : public StatusItem {
     FakePlatform& platform_;
 };
 
+// The privacy assistant window with its step picture and link button.
+class FakeAssistantWindow : public Window, public ImageView, public Button {
+  public:
+    explicit FakeAssistantWindow(FakePlatform& platform) : platform_(platform) {}
+    Rect frame() const override { return currentFrame; }
+    void setFrameOrigin(Point origin) override { currentFrame.origin = origin; }
+    void makeKeyAndOrderFront() override;
+    void close() override;
+    void setImage(const std::string& imageName) override { image = imageName; }
+    void setAttributedTitle(const AttributedString& title) override { linkTitle = title; }
+
+    Rect currentFrame{{0, 0}, {480, 360}};
+    bool onScreen = false;
+    int timesShown = 0;
+    std::string image = "full_disk_access_1";
+    AttributedString linkTitle;
+
+  private:
+    FakePlatform& platform_;
+};
+
 class FakePlatform : public Platform {
   public:
     FakePlatform();
@@ -75,6 +96,11 @@ class FakePlatform : public Platform {
     std::unique_ptr<StatusItem> createStatusItem() override;
     std::shared_ptr<Sound> soundNamed(const std::string& name) override;
     void beep() override { events.push_back("beep"); }
+    // Answers with the next of alertAnswers (the first button when none is left).
+    int runModalAlert(const Alert& alert) override;
+    void activateIgnoringOtherApps() override { events.push_back("activate"); }
+    Rect mainScreenVisibleFrame() const override { return visibleFrame; }
+    PrivacyAssistantOutlets loadPrivacyAssistant() override;
     void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* d) override {
         delegate = d;
     }
@@ -89,6 +115,7 @@ class FakePlatform : public Platform {
         events.push_back("reveal " + path);
     }
     std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
+    std::optional<std::string> defaultsString(const std::string& key) const override;
     void setDefaultsInteger(const std::string& key, std::int64_t value) override {
         defaults[key] = value;
     }
@@ -110,6 +137,13 @@ class FakePlatform : public Platform {
     std::set<std::string> soundNames{"Glass", "complete"};
     std::map<std::string, std::string> strings;
     int statusItemsCreated = 0;
+    // Standard output of shell commands by command line; "" for the others.
+    std::map<std::string, std::string> shellOutputs;
+    std::map<std::string, std::string> stringDefaults;
+    std::vector<Alert> alerts;
+    std::vector<int> alertAnswers;
+    Rect visibleFrame{{0, 32}, {1280, 768}};
+    std::shared_ptr<FakeAssistantWindow> assistant;
 
   private:
     friend class FakeTimer;

@@ -10,13 +10,14 @@
 #include "backup_type.h"
 #include "engine_paths.h"
 #include "file_manager.h"
+#include "history_counter.h"
 #include "interface.h"
 #include "menu_model.h"
 #include "platform.h"
 
 namespace vx {
 
-class VXMController : public UserNotificationCenterDelegate {
+class VXMController : public UserNotificationCenterDelegate, public MenuDelegate {
   public:
     VXMController(Platform& platform, EnginePaths paths);
     ~VXMController() override;
@@ -26,8 +27,8 @@ class VXMController : public UserNotificationCenterDelegate {
     // Start-up and timers (controller_startup.cpp).
     void connectInterface(const Interface& ui);
     void awakeFromNib();
-    void menuNeedsUpdate(Menu* menu);
-    void menuDidClose(Menu* menu);
+    void menuNeedsUpdate(Menu* menu) override;
+    void menuDidClose(Menu* menu) override;
     void watchdog();
 
     // Run detection and completion (controller_run.cpp).
@@ -49,21 +50,43 @@ class VXMController : public UserNotificationCenterDelegate {
 
     // Status menu (controller_menu.cpp).
     void updateMenu();
-    void openVX(MenuItem* sender);
+    // Whether the item is enabled now; every item with an action is decided
+    // here at each refresh of the menu.
+    bool validateMenuItem(const MenuItem& item);
+    void showDetails(void* sender);
+    void showHistory(void* sender);
+    void openVX(void* sender);
+    void abortBackup(void* sender);
     // A menu item was chosen: sends the item's action.
     void performAction(MenuItem& item);
+    // A button or menu item sent an action.
+    void sendAction(Action action, MenuItem* sender);
 
     // Do Not Disturb and snooze (controller_snooze.cpp).
     void restoreDoNotDisturbDuration();
+    void updateDoNotDisturbMenu(MenuItem* sender);
+    void doNotDisturb(void* sender);
+    void setDoNotDisturbTimer(std::int32_t hours);
+    void endDoNotDisturb();
     void checkSnoozeSchedule();
 
     // Privacy assistant (controller_assistant.cpp).
     void checkPrivacyAssistant();
+    void showPrivacyAssistant(void* sender);
+    void showSecPrivPrefs(void* sender);
+    void showCron(void* sender);
+    void showRsync(void* sender);
+    void showSystemPreferences(void* sender);
+    void openMoreInfoWebPage(void* sender);
+    void closePrivacyAssistant(void* sender);
 
     const EnginePaths& paths() const { return paths_; }
 
     // Fields, in the order of the controller's data model. Outlets of the
     // interface file that no operation uses are left out.
+    std::shared_ptr<Window> privacyAssistant;
+    std::shared_ptr<ImageView> imageView;
+    std::shared_ptr<Button> moreInfoButton;
     std::shared_ptr<Menu> theMenu;
     std::shared_ptr<Menu> doNotDisturbMenu;
     MenuItem* nextScheduledMenuItem = nullptr;
@@ -92,12 +115,20 @@ class VXMController : public UserNotificationCenterDelegate {
     static void stopTimer(std::shared_ptr<Timer>& timer);
     bool& shouldCheckLog(BackupType type);
     MenuItem* statusLine() const;
+    MenuItem* menuItemWithTag(int tag) const;
+    void refreshLastBackup(bool running);
+    void refreshSuccessRate();
+    void refreshNextScheduled();
+    void validateMenuItems();
+    void openInLogViewer(const std::string& path);
+    void setStepPicture(const char* imageName);
     // The last-backup-type file's type; empty when the file is missing, and
     // when it names no known type.
     std::optional<std::optional<BackupType>> readLastBackupType() const;
 
     Platform& platform_;
     EnginePaths paths_;
+    HistoryCounter historyCounter_;
 };
 
 }  // namespace vx

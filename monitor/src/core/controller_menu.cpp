@@ -1,34 +1,260 @@
-// The status menu's refresh and commands.
+// The status menu's refresh, the enabling of its commands and the commands.
+#include "backup_stamp.h"
 #include "controller.h"
+#include "shell_quote.h"
+#include "text.h"
 
 namespace vx {
+namespace {
 
-void VXMController::updateMenu() {
-    // The image of the status item follows a run that started or ended since
-    // the last tick; while idle the status line shows the last result.
-    if (!isBackupRunning()) setResultImage();
+constexpr const char* kLastBackupUnknown = "[...]";
+// The monitor's setting for the program that shows logs; without it a log
+// opens in the desktop's default application for the file.
+constexpr const char* kLogViewerKey = "LogViewer";
+
+// Splits at every line-end character; a text that ends with one gives an
+// empty last element.
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t lineEnd = 0;
+        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            lineEnd = 1;
+        } else if (c == 0xC2 && i + 1 < text.size() && text[i + 1] == '\x85') {
+            lineEnd = 2;  // NEL
+        } else if (c == 0xE2 && text.substr(i + 1, 1) == "\x80" &&
+                   (text.substr(i + 2, 1) == "\xA8" || text.substr(i + 2, 1) == "\xA9")) {
+            lineEnd = 3;  // line and paragraph separators
+        }
+        if (lineEnd == 0) {
+            current += text[i++];
+            continue;
+        }
+        lines.push_back(std::move(current));
+        current.clear();
+        i += lineEnd;
+    }
+    lines.push_back(std::move(current));
+    return lines;
 }
 
-void VXMController::openVX(MenuItem* /*sender*/) {
+}  // namespace
+
+MenuItem* VXMController::menuItemWithTag(int tag) const {
+    return theMenu ? theMenu->itemWithTag(tag) : nullptr;
+}
+
+void VXMController::updateMenu() {
+    const bool running = isBackupRunning();
+
+    if (MenuItem* alternate = menuItemWithTag(kOptionAlternateTag)) {
+        alternate->setHidden(running);
+        alternate->setEnabled(!running);
+        alternate->setAlternate(!running);
+        if (!running) alternate->setKeyEquivalentModifierMask(kOptionKeyMask);
+    }
+
+    if (lastBackupType) {
+        refreshLastBackup(running);
+        refreshSuccessRate();
+    } else if (MenuItem* line = statusLine()) {
+        line->setTitle(kLastBackupUnknown);
+    }
+
+    // While paused or snoozed the next-run item keeps the snooze check's text.
+    if (!fm.fileExistsAtPath(paths_.snoozedMarker()) && !fm.fileExistsAtPath(paths_.pausedMarker()))
+        refreshNextScheduled();
+
+    validateMenuItems();
+}
+
+void VXMController::refreshLastBackup(bool running) {
+    if (running) return;  // the status line shows the run's progress
+    const std::string stampText =
+        fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType)).value_or("");
+    if (MenuItem* line = statusLine()) {
+        // A missing or malformed stamp leaves no date to show.
+        const auto stamp = parseBackupStamp(stampText);
+        line->setTitle(stamp ? formatStampDate(*stamp) + " " + stampTimePart(stampText)
+                             : kLastBackupUnknown);
+    }
+    setResultImage();
+}
+
+void VXMController::refreshSuccessRate() {
+    MenuItem* line = menuItemWithTag(kSuccessRateTag);
+    if (!line) return;
+    const std::string label = platform_.localizedString("SuccessRate");
+    const auto counts = historyCounter_.counts();
+    if (!counts) {
+        line->setTitle(label);
+        return;
+    }
+    if (counts->lineCount == 0) return;
+    const std::uint64_t rate = counts->successCount * 100 / counts->lineCount;
+    // An unfinished last line with "SUCCESS" counts once more than the
+    // lines: such a rate is not shown.
+    if (rate <= 100) line->setTitle(label + " " + std::to_string(rate) + "%");
+}
+
+void VXMController::refreshNextScheduled() {
+    if (!nextScheduledMenuItem) return;
+    std::vector<std::string> lines;
+    const std::string lister = paths_.paneTool("cronlist");
+    if (fm.fileExistsAtPath(lister)) {
+        std::string output = platform_.runShellCommand(
+            shellQuoted(lister) + " -s -n10 | /usr/bin/awk '{ print $1, $2 }'");
+        if (!isValidUtf8(output)) output.clear();
+        lines = splitLines(output);
+        nextScheduled = lines.front();
+    }
+    if (nextScheduled.empty()) {
+        nextScheduledMenuItem->setTitle(platform_.localizedString("NoneScheduled"));
+        nextScheduledMenuItem->setSubmenu(nullptr);
+        return;
+    }
+    nextScheduledMenuItem->setTitle(nextScheduled);
+    auto upcoming = std::make_shared<Menu>();
+    // They only inform: no action, and shown as such.
+    upcoming->addItem(platform_.localizedString("Upcoming"), Action::None).setEnabled(false);
+    upcoming->addSeparator();
+    // Every listed run after the first; the element after the last line end
+    // is empty.
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+        upcoming->addItem(lines[i], Action::None).setEnabled(false);
+    nextScheduledMenuItem->setSubmenu(std::move(upcoming));
+    nextScheduledMenuItem->setEnabled(true);
+}
+
+void VXMController::validateMenuItems() {
+    for (Menu* menu : {theMenu.get(), doNotDisturbMenu.get()}) {
+        if (!menu) continue;
+        for (const auto& item : menu->items()) {
+            const bool opensDoNotDisturb =
+                item->submenu() && item->submenu() == doNotDisturbMenu.get();
+            if (item->isSeparator() || (item->action() == Action::None && !opensDoNotDisturb))
+                continue;
+            item->setEnabled(validateMenuItem(*item));
+        }
+    }
+}
+
+bool VXMController::validateMenuItem(const MenuItem& item) {
+    const bool progressLogExists = fm.fileExistsAtPath(paths_.progressLog());
+    const bool historyLogExists = fm.fileExistsAtPath(paths_.historyLog());
+    const bool running = isBackupRunning();
+
+    Action action = item.action();
+    // The durations hang on an item of their own, which the same rule as the
+    // Do Not Disturb item enables.
+    if (item.submenu() && item.submenu() == doNotDisturbMenu.get()) action = Action::DoNotDisturb;
+    switch (action) {
+        case Action::ShowDetails:
+            return progressLogExists || lastBackupType.has_value();
+        case Action::ShowHistory:
+            return historyLogExists;
+        case Action::AbortBackup:
+            return running;
+        case Action::DoNotDisturb:
+            return !running &&
+                   !(nextScheduledMenuItem &&
+                     nextScheduledMenuItem->title() == platform_.localizedString("NoneScheduled"));
+        default:
+            return true;
+    }
+}
+
+void VXMController::openInLogViewer(const std::string& path) {
+    const std::string viewer = platform_.defaultsString(kLogViewerKey).value_or("");
+    if (viewer.empty())
+        platform_.openFile(path);
+    else
+        platform_.openFileWithApplication(path, viewer);
+}
+
+void VXMController::showDetails(void* /*sender*/) {
+    if (fm.fileExistsAtPath(paths_.progressLog())) {
+        openInLogViewer(paths_.progressLog());
+    } else if (lastBackupType && fm.fileExistsAtPath(paths_.runLog(*lastBackupType))) {
+        openInLogViewer(paths_.runLog(*lastBackupType));
+    }
+}
+
+void VXMController::showHistory(void* /*sender*/) {
+    if (fm.fileExistsAtPath(paths_.historyLog())) openInLogViewer(paths_.historyLog());
+}
+
+void VXMController::openVX(void* /*sender*/) {
     platform_.openFile(paths_.preferencePane());
 }
 
+void VXMController::abortBackup(void* /*sender*/) {
+    if (!isBackupRunning()) return;
+    Alert alert;
+    alert.messageText = platform_.localizedString("BackupInProgress");
+    alert.informativeText = platform_.localizedString("AreYouSure");
+    alert.buttonTitles = {platform_.localizedString("Continue"), platform_.localizedString("Stop")};
+    alert.alertStyle = AlertStyle::Warning;
+    platform_.beep();
+    platform_.activateIgnoringOtherApps();
+    constexpr int kStopButton = 1;
+    // The run may have ended while the alert was open; the tool is started all the same.
+    if (platform_.runModalAlert(alert) == kStopButton)
+        platform_.startDetached(paths_.paneTool("abort_backup"), {"--Vorlix"});
+}
+
 void VXMController::performAction(MenuItem& item) {
-    switch (item.action()) {
+    sendAction(item.action(), &item);
+}
+
+void VXMController::sendAction(Action action, MenuItem* sender) {
+    switch (action) {
+        case Action::None:
+            break;
+        case Action::ShowDetails:
+            showDetails(sender);
+            break;
+        case Action::ShowHistory:
+            showHistory(sender);
+            break;
         case Action::OpenVX:
-            openVX(&item);
+            openVX(sender);
+            break;
+        case Action::AbortBackup:
+            abortBackup(sender);
+            break;
+        case Action::DoNotDisturb:
+            doNotDisturb(sender);
+            break;
+        case Action::UpdateDoNotDisturbMenu:
+            if (sender) updateDoNotDisturbMenu(sender);
+            break;
+        case Action::ShowPrivacyAssistant:
+            showPrivacyAssistant(sender);
             break;
         case Action::Quit:
             platform_.terminate();
             break;
-        case Action::None:
-        case Action::ShowDetails:
-        case Action::ShowHistory:
-        case Action::AbortBackup:
-        case Action::DoNotDisturb:
-        case Action::UpdateDoNotDisturbMenu:
-        case Action::ShowPrivacyAssistant:
-            break;  // not built yet
+        case Action::ShowSecPrivPrefs:
+            showSecPrivPrefs(sender);
+            break;
+        case Action::ShowCron:
+            showCron(sender);
+            break;
+        case Action::ShowRsync:
+            showRsync(sender);
+            break;
+        case Action::ShowSystemPreferences:
+            showSystemPreferences(sender);
+            break;
+        case Action::OpenMoreInfoWebPage:
+            openMoreInfoWebPage(sender);
+            break;
+        case Action::ClosePrivacyAssistant:
+            closePrivacyAssistant(sender);
+            break;
     }
 }
 

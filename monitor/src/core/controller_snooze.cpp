@@ -1,16 +1,49 @@
 // Do Not Disturb and the snooze schedule.
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
 #include "controller.h"
 
 namespace vx {
 namespace {
 
-constexpr std::int64_t kDefaultDoNotDisturbHours = 2;
+constexpr std::int32_t kDefaultDoNotDisturbHours = 2;
+constexpr const char* kDurationKey = "DoNotDisturbDuration";
+constexpr std::int64_t kDefaultSnoozeBegin = 22;
+constexpr std::int64_t kDefaultSnoozeEnd = 7;
+
+// "%02lu:%02lu:%02lu" of the seconds: hours not wrapped at 24.
+std::string countdownText(std::uint32_t seconds) {
+    char text[40];
+    std::snprintf(
+        text, sizeof text, "%02lu:%02lu:%02lu", static_cast<unsigned long>(seconds / 3600),
+        static_cast<unsigned long>(seconds / 60 % 60), static_cast<unsigned long>(seconds % 60));
+    return text;
+}
+
+// Whole seconds from now until the fire date, truncated toward zero and
+// taken as a distance.
+std::uint32_t secondsApart(TimePoint now, TimePoint fireDate) {
+    const double seconds = std::chrono::duration<double>(fireDate - now).count();
+    constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
+    const double clamped = seconds < -kLimit ? -kLimit : (seconds > kLimit ? kLimit : seconds);
+    return static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(clamped)));
+}
+
+bool insideSnoozeWindow(std::int64_t hour, std::int64_t begin, std::int64_t end) {
+    if (begin < end) return begin <= hour && hour < end;
+    if (begin > end) return hour >= begin || hour < end;
+    return false;
+}
 
 }  // namespace
 
 void VXMController::restoreDoNotDisturbDuration() {
     if (!doNotDisturbMenu) return;
-    std::int64_t hours = platform_.defaultsInteger("DoNotDisturbDuration").value_or(0);
+    std::int64_t hours = platform_.defaultsInteger(kDurationKey).value_or(0);
     if (hours == 0) hours = kDefaultDoNotDisturbHours;
     for (int tag = kShortestDoNotDisturb; tag <= kLongestDoNotDisturb; ++tag) {
         if (MenuItem* item = doNotDisturbMenu->itemWithTag(tag)) item->setState(ItemState::Off);
@@ -21,6 +54,92 @@ void VXMController::restoreDoNotDisturbDuration() {
     }
 }
 
-void VXMController::checkSnoozeSchedule() {}
+void VXMController::updateDoNotDisturbMenu(MenuItem* sender) {
+    if (!sender || !doNotDisturbMenu) return;
+    const int hours = sender->tag();
+    for (int tag = kShortestDoNotDisturb; tag <= kLongestDoNotDisturb; ++tag) {
+        if (MenuItem* item = doNotDisturbMenu->itemWithTag(tag)) item->setState(ItemState::Off);
+    }
+    if (MenuItem* chosen = doNotDisturbMenu->itemWithTag(hours)) chosen->setState(ItemState::On);
+    platform_.setDefaultsInteger(kDurationKey, hours);
+    platform_.synchronizeDefaults();
+    setDoNotDisturbTimer(hours);
+}
+
+void VXMController::doNotDisturb(void* /*sender*/) {
+    MenuItem* item = menuItemWithTag(kDoNotDisturbTag);
+    if (item && item->state() != ItemState::Off) {
+        endDoNotDisturb();
+        return;
+    }
+    std::int32_t hours = kDefaultDoNotDisturbHours;
+    for (int tag = kShortestDoNotDisturb; doNotDisturbMenu && tag <= kLongestDoNotDisturb; ++tag) {
+        const MenuItem* duration = doNotDisturbMenu->itemWithTag(tag);
+        if (duration && duration->state() == ItemState::On) {
+            hours = tag;
+            break;
+        }
+    }
+    setDoNotDisturbTimer(hours);
+}
+
+void VXMController::setDoNotDisturbTimer(std::int32_t hours) {
+    stopTimer(doNotDisturbTimer);
+    // Hours of the duration items, 1 to 8: the product fits in 32 bits.
+    const std::int32_t seconds = hours * 3600;
+    doNotDisturbTimer = platform_.scheduledTimer(
+        static_cast<double>(seconds), false, RunLoopMode::Common, [this] { endDoNotDisturb(); });
+    if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::On);
+    fm.writeMarker(paths_.pausedMarker(), "");
+}
+
+void VXMController::endDoNotDisturb() {
+    // Without the marker nothing at all changes: the item and the timer stay.
+    if (!fm.fileExistsAtPath(paths_.pausedMarker())) return;
+    if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::Off);
+    fm.removeItemAtPath(paths_.pausedMarker());
+    stopTimer(doNotDisturbTimer);
+}
+
+void VXMController::checkSnoozeSchedule() {
+    const TimePoint now = platform_.now();
+    const std::int64_t hour = platform_.localTime(now).hour;
+    const PreferenceDomain domain = platform_.preferenceDomain();
+
+    // Only a value that says false hides the status item.
+    if (statusItem) statusItem->setVisible(domain.boolValue("ShowInMenuBar").value_or(true));
+
+    if (fm.fileExistsAtPath(paths_.pausedMarker())) {
+        const std::uint32_t seconds =
+            doNotDisturbTimer ? secondsApart(now, doNotDisturbTimer->fireDate()) : 0;
+        if (nextScheduledMenuItem) {
+            nextScheduledMenuItem->setTitle(platform_.localizedString("Resting") +
+                                            countdownText(seconds));
+            nextScheduledMenuItem->setEnabled(false);
+            nextScheduledMenuItem->setSubmenu(nullptr);
+        }
+        return;
+    }
+
+    const bool scheduleOn = domain.boolValue("Repeating").value_or(false) &&
+                            domain.boolValue("SnoozeEnabled").value_or(false);
+    const std::int64_t begin = domain.integerValue("SnoozeBegin").value_or(kDefaultSnoozeBegin);
+    const std::int64_t end = domain.integerValue("SnoozeEnd").value_or(kDefaultSnoozeEnd);
+
+    if (scheduleOn && insideSnoozeWindow(hour, begin, end)) {
+        const std::string endText = std::to_string(end) + ":00";
+        fm.writeMarker(paths_.snoozedMarker(), endText);
+        if (nextScheduledMenuItem) {
+            // Read back: the marker is what the engine sees. When it could not be
+            // written the end time is shown all the same.
+            const std::string shown = fm.utf8TextAtPath(paths_.snoozedMarker()).value_or(endText);
+            nextScheduledMenuItem->setTitle(platform_.localizedString("Snoozed") + shown);
+            nextScheduledMenuItem->setEnabled(false);
+            nextScheduledMenuItem->setSubmenu(nullptr);
+        }
+    } else if (fm.fileExistsAtPath(paths_.snoozedMarker())) {
+        fm.removeItemAtPath(paths_.snoozedMarker());
+    }
+}
 
 }  // namespace vx

@@ -20,16 +20,22 @@ std::string formatDateTime(const LocalTime& t) {
 }  // namespace
 
 VXMController::VXMController(Platform& platform, EnginePaths paths)
-    : platform_(platform), paths_(std::move(paths)) {}
+    : platform_(platform), paths_(std::move(paths)), historyCounter_(paths_.historyLog()) {}
 
 VXMController::~VXMController() {
     // The timers' callbacks point at this controller.
     for (auto* timer :
          {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer, &doNotDisturbTimer})
         stopTimer(*timer);
+    for (Menu* menu : {theMenu.get(), doNotDisturbMenu.get()}) {
+        if (menu && menu->delegate() == this) menu->setDelegate(nullptr);
+    }
 }
 
 void VXMController::connectInterface(const Interface& ui) {
+    privacyAssistant = ui.privacyAssistant.privacyAssistant;
+    imageView = ui.privacyAssistant.imageView;
+    moreInfoButton = ui.privacyAssistant.moreInfoButton;
     theMenu = ui.theMenu;
     doNotDisturbMenu = ui.doNotDisturbMenu;
     nextScheduledMenuItem = ui.nextScheduledMenuItem;
@@ -65,6 +71,10 @@ void VXMController::awakeFromNib() {
     statusItem->setHighlightMode(true);
     statusItem->setMenu(theMenu.get());
     statusItem->setEnabled(true);
+
+    if (theMenu) theMenu->setDelegate(this);
+    if (doNotDisturbMenu) doNotDisturbMenu->setDelegate(this);
+    if (moreInfoButton) moreInfoButton->setAttributedTitle(hyperlink("More Info"));
 
     if (domain.boolValue("PlaySound").value_or(false)) {
         if (const auto sound = domain.stringValue("Sound"))

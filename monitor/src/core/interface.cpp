@@ -6,7 +6,7 @@
 
 namespace vx {
 
-Interface loadInterface(const Platform& platform) {
+Interface loadInterface(Platform& platform) {
     const auto text = [&platform](const char* key) { return platform.localizedString(key); };
     Interface ui;
     ui.theMenu = std::make_shared<Menu>("Vorlix");
@@ -43,6 +43,8 @@ Interface loadInterface(const Platform& platform) {
     menu.addItem(text("StopBackup"), Action::AbortBackup);
     menu.addSeparator();
     menu.addItem(text("Quit"), Action::Quit);
+
+    ui.privacyAssistant = platform.loadPrivacyAssistant();
     return ui;
 }
 

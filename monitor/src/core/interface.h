@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "menu_model.h"
+#include "platform.h"
 
 namespace vx {
-
-class Platform;
 
 // Tags of the status menu's items the controller finds by tag.
 inline constexpr int kStatusLineTag = 0;
@@ -23,9 +22,11 @@ struct Interface {
     std::shared_ptr<Menu> theMenu;
     std::shared_ptr<Menu> doNotDisturbMenu;
     MenuItem* nextScheduledMenuItem = nullptr;
+    PrivacyAssistantOutlets privacyAssistant;
 };
 
-// Fixed titles come from the platform's string table.
-Interface loadInterface(const Platform& platform);
+// Fixed titles come from the platform's string table; the privacy assistant
+// window from the platform.
+Interface loadInterface(Platform& platform);
 
 }  // namespace vx

@@ -22,6 +22,13 @@ enum class Action {
     UpdateDoNotDisturbMenu,
     ShowPrivacyAssistant,
     Quit,
+    // The privacy assistant's buttons.
+    ShowSecPrivPrefs,
+    ShowCron,
+    ShowRsync,
+    ShowSystemPreferences,
+    OpenMoreInfoWebPage,
+    ClosePrivacyAssistant,
 };
 
 enum class ItemState { Off, On, Mixed };
@@ -38,6 +45,14 @@ class MenuObserver {
     virtual void itemChanged(MenuItem& item) = 0;
     // The item's submenu was attached, replaced or removed.
     virtual void submenuChanged(MenuItem& item) = 0;
+};
+
+// Told when a menu it is the delegate of opens or closes.
+class MenuDelegate {
+  public:
+    virtual ~MenuDelegate() = default;
+    virtual void menuNeedsUpdate(Menu* menu) = 0;
+    virtual void menuDidClose(Menu* menu) = 0;
 };
 
 class MenuItem {
@@ -103,10 +118,14 @@ class Menu {
     void setObserver(MenuObserver* observer);
     MenuObserver* observer() const { return observer_; }
 
+    void setDelegate(MenuDelegate* delegate) { delegate_ = delegate; }
+    MenuDelegate* delegate() const { return delegate_; }
+
   private:
     std::string title_;
     std::vector<std::unique_ptr<MenuItem>> items_;
     MenuObserver* observer_ = nullptr;
+    MenuDelegate* delegate_ = nullptr;
 };
 
 }  // namespace vx

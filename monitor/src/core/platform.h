@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "attributed_string.h"
+#include "menu_model.h"
 #include "preference_domain.h"
 
 namespace vx {
@@ -56,6 +59,63 @@ class StatusItem {
     virtual void setVisible(bool visible) = 0;
 };
 
+// Screen geometry in the desktop's coordinates: x grows to the right, y
+// downwards from the top of the screen.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+struct Rect {
+    Point origin;
+    Size size;
+};
+
+// A window of the interface file.
+class Window {
+  public:
+    virtual ~Window() = default;
+    virtual Rect frame() const = 0;
+    virtual void setFrameOrigin(Point origin) = 0;
+    // Shows the window in front of the others, with the keyboard focus.
+    virtual void makeKeyAndOrderFront() = 0;
+    virtual void close() = 0;
+};
+
+class ImageView {
+  public:
+    virtual ~ImageView() = default;
+    // An image of the application by name; nothing is shown for an unknown name.
+    virtual void setImage(const std::string& imageName) = 0;
+};
+
+class Button {
+  public:
+    virtual ~Button() = default;
+    virtual void setAttributedTitle(const AttributedString& title) = 0;
+};
+
+// The privacy assistant window of the interface file and the outlets of it
+// that the controller uses. Its buttons send the Action values of the
+// assistant to whatever the platform routes actions to.
+struct PrivacyAssistantOutlets {
+    std::shared_ptr<Window> privacyAssistant;
+    std::shared_ptr<ImageView> imageView;
+    std::shared_ptr<Button> moreInfoButton;
+};
+
+enum class AlertStyle { Warning, Informational, Critical };
+
+struct Alert {
+    std::string messageText;
+    std::string informativeText;
+    std::vector<std::string> buttonTitles;  // the first is the default button
+    AlertStyle alertStyle = AlertStyle::Warning;
+};
+
 class Sound {
   public:
     virtual ~Sound() = default;
@@ -95,6 +155,16 @@ class Platform {
     virtual std::shared_ptr<Sound> soundNamed(const std::string& name) = 0;
     virtual void beep() = 0;
 
+    // Runs the alert modally; the index of the button chosen, 0 for the first.
+    // Closing it by other means chooses the first button.
+    virtual int runModalAlert(const Alert& alert) = 0;
+    // Brings the application's windows in front of other applications'.
+    virtual void activateIgnoringOtherApps() = 0;
+    // The main screen's area without the desktop's panels; all zeros when
+    // there is no screen.
+    virtual Rect mainScreenVisibleFrame() const = 0;
+    virtual PrivacyAssistantOutlets loadPrivacyAssistant() = 0;
+
     virtual void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) = 0;
     // Delivers at once and fills in the notification's identifier.
     virtual void deliverNotification(UserNotification& notification) = 0;
@@ -108,6 +178,7 @@ class Platform {
 
     // The monitor's own defaults.
     virtual std::optional<std::int64_t> defaultsInteger(const std::string& key) const = 0;
+    virtual std::optional<std::string> defaultsString(const std::string& key) const = 0;
     virtual void setDefaultsInteger(const std::string& key, std::int64_t value) = 0;
     virtual void synchronizeDefaults() = 0;
 

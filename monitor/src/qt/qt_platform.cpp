@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <ctime>
 
+#include "alert.h"
 #include "images.h"
 #include "log.h"
 #include "shell.h"
@@ -140,6 +141,26 @@ void QtPlatform::beep() {
     QApplication::beep();
 }
 
+int QtPlatform::runModalAlert(const Alert& alert) {
+    // Default-mode timers wait while the alert runs, as while a menu is open.
+    menuTrackingChanged(+1);
+    const int answer = vx::runModalAlert(alert);
+    menuTrackingChanged(-1);
+    return answer;
+}
+
+void QtPlatform::activateIgnoringOtherApps() {
+    vx::activateApplication();
+}
+
+Rect QtPlatform::mainScreenVisibleFrame() const {
+    return vx::mainScreenVisibleFrame();
+}
+
+PrivacyAssistantOutlets QtPlatform::loadPrivacyAssistant() {
+    return {};
+}
+
 void QtPlatform::setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) {
     notifier_.setDelegate(delegate);
 }
@@ -187,6 +208,12 @@ void QtPlatform::revealInFileViewer(const std::string& path) {
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
             w->deleteLater();
         });
+}
+
+std::optional<std::string> QtPlatform::defaultsString(const std::string& key) const {
+    const QVariant value = defaults_.value(QString::fromStdString(key));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
 }
 
 std::optional<std::int64_t> QtPlatform::defaultsInteger(const std::string& key) const {

@@ -28,6 +28,10 @@ class QtPlatform : public Platform {
     std::unique_ptr<StatusItem> createStatusItem() override;
     std::shared_ptr<Sound> soundNamed(const std::string& name) override;
     void beep() override;
+    int runModalAlert(const Alert& alert) override;
+    void activateIgnoringOtherApps() override;
+    Rect mainScreenVisibleFrame() const override;
+    PrivacyAssistantOutlets loadPrivacyAssistant() override;
     void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) override;
     void deliverNotification(UserNotification& notification) override;
     void removeDeliveredNotification(const UserNotification& notification) override;
@@ -36,6 +40,7 @@ class QtPlatform : public Platform {
     void openURL(const std::string& url) override;
     void revealInFileViewer(const std::string& path) override;
     std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
+    std::optional<std::string> defaultsString(const std::string& key) const override;
     void setDefaultsInteger(const std::string& key, std::int64_t value) override;
     void synchronizeDefaults() override;
     PreferenceDomain preferenceDomain() const override;

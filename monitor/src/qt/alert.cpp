@@ -1,0 +1,78 @@
+#include "alert.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "log.h"
+
+namespace vx {
+namespace {
+
+QMessageBox::Icon iconOf(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::Warning:
+            return QMessageBox::Warning;
+        case AlertStyle::Critical:
+            return QMessageBox::Critical;
+        case AlertStyle::Informational:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+int runModalAlert(const Alert& alert) {
+    QMessageBox box;
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setIcon(iconOf(alert.alertStyle));
+    box.setText(QString::fromStdString(alert.messageText));
+    box.setInformativeText(QString::fromStdString(alert.informativeText));
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& title : alert.buttonTitles) {
+        const auto role = buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole;
+        buttons.push_back(box.addButton(QString::fromStdString(title), role));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        box.setEscapeButton(buttons.front());
+    }
+    // A tray program has no window in front: the alert must come up there.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    qCInfo(lcMonitor).noquote() << "alert" << box.text();
+    box.exec();
+
+    int answer = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) answer = static_cast<int>(i);
+    }
+    qCInfo(lcMonitor) << "alert answered with button" << answer;
+    return answer;
+}
+
+void activateApplication() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // Open menus are popups of their own; they stay as they are.
+        if (!window->isVisible() || qobject_cast<QMenu*>(window)) continue;
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+Rect mainScreenVisibleFrame() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect area = screen->availableGeometry();
+    return {{area.x(), area.y()}, {area.width(), area.height()}};
+}
+
+}  // namespace vx

@@ -1,0 +1,19 @@
+// Modal alerts, the application's windows in front, the main screen's free area.
+#pragma once
+
+#include "platform.h"
+
+namespace vx {
+
+// The index of the button chosen; the first button is the default one and
+// also what Escape or closing the window chooses.
+int runModalAlert(const Alert& alert);
+
+// Raises and activates the application's visible windows.
+void activateApplication();
+
+// The primary screen's available geometry (without panels), in Qt's screen
+// coordinates: y grows downwards. All zeros without a screen.
+Rect mainScreenVisibleFrame();
+
+}  // namespace vx

@@ -1,0 +1,241 @@
+// Do Not Disturb periods and the daily snooze window, on the virtual clock.
+#include <filesystem>
+
+#include "monitor_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class DoNotDisturbTest : public MonitorTest {
+  protected:
+    DoNotDisturbTest() {
+        platform.strings.insert({{"Resting", "Resting: "},
+                                 {"Snoozed", "Snoozed until "},
+                                 {"NoneScheduled", "No backups scheduled"}});
+    }
+
+    MenuItem& doNotDisturbItem() const {
+        return *controller->theMenu->itemWithTag(kDoNotDisturbTag);
+    }
+    MenuItem& duration(int hours) const {
+        return *controller->doNotDisturbMenu->itemWithTag(hours);
+    }
+    std::string nextRunTitle() const { return controller->nextScheduledMenuItem->title(); }
+    // Tags of the duration items that are on.
+    std::vector<int> ticked() const {
+        std::vector<int> tags;
+        for (int hours = 1; hours <= 8; ++hours)
+            if (duration(hours).state() == ItemState::On) tags.push_back(hours);
+        return tags;
+    }
+    bool paused() const { return exists(paths.pausedMarker()); }
+};
+
+TEST_F(DoNotDisturbTest, APeriodCountsDownFromJustBelowItsLengthAndEndsByItsTimer) {
+    launch();
+    controller->doNotDisturb(nullptr);  // the stored duration: absent, so 2 hours
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
+    EXPECT_TRUE(paused());
+    EXPECT_EQ(contents(paths.pausedMarker()), "");
+
+    platform.advance(1ms);  // nothing shows the full length, not even right away
+    controller->checkSnoozeSchedule();
+    EXPECT_EQ(nextRunTitle(), "Resting: 01:59:59");
+    EXPECT_FALSE(controller->nextScheduledMenuItem->isEnabled());
+    EXPECT_EQ(controller->nextScheduledMenuItem->submenu(), nullptr);
+
+    platform.advance(2s);  // the idle tick's check
+    EXPECT_EQ(nextRunTitle(), "Resting: 01:59:58");
+    platform.advance(1h + 59min + 50s);
+    EXPECT_EQ(nextRunTitle(), "Resting: 00:00:08");
+
+    platform.advance(8s);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(controller->doNotDisturbTimer);
+}
+
+TEST_F(DoNotDisturbTest, ChoosingADurationRestartsThePeriodAndStoresIt) {
+    launch();
+    controller->updateDoNotDisturbMenu(&duration(1));
+    platform.advance(30min);
+    EXPECT_EQ(nextRunTitle(), "Resting: 00:30:00");
+
+    controller->updateDoNotDisturbMenu(&duration(5));
+    EXPECT_EQ(ticked(), std::vector<int>{5});
+    EXPECT_EQ(platform.defaults["DoNotDisturbDuration"], 5);
+    platform.advance(2s);
+    EXPECT_EQ(nextRunTitle(), "Resting: 04:59:58");
+    EXPECT_EQ(platform.validTimerCount(), 3);  // idle polling, watchdog, one period
+
+    // The item starts the chosen duration from then on.
+    controller->doNotDisturb(nullptr);
+    EXPECT_FALSE(paused());
+    controller->doNotDisturb(nullptr);
+    EXPECT_EQ(controller->doNotDisturbTimer->fireDate() - platform.now(), std::chrono::hours(5));
+}
+
+TEST_F(DoNotDisturbTest, TheItemEndsARunningPeriod) {
+    launch();
+    controller->updateDoNotDisturbMenu(&duration(3));
+    controller->doNotDisturb(nullptr);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(controller->doNotDisturbTimer);
+    platform.advance(4h);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+}
+
+TEST_F(DoNotDisturbTest, WithoutTheWorkFolderThereIsNoMarkerAndTheItemStaysOn) {
+    std::filesystem::remove_all(paths.workFolder());
+    launch();
+    controller->doNotDisturb(nullptr);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
+    EXPECT_TRUE(controller->doNotDisturbTimer);
+    platform.advance(2s);
+    EXPECT_EQ(nextRunTitle(), "No backups scheduled");  // no countdown
+    platform.advance(2h);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
+}
+
+TEST_F(DoNotDisturbTest, StoredDurationTicksItsItemAndTheItemStartsIt) {
+    struct Case {
+        std::optional<std::int64_t> stored;
+        std::vector<int> ticked;
+        std::chrono::hours started;
+    };
+    for (const Case& c : {Case{std::nullopt, {2}, 2h}, Case{0, {2}, 2h}, Case{9, {}, 2h},
+                          Case{-1, {}, 2h}, Case{8, {8}, 8h}, Case{1, {1}, 1h}}) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+        platform.defaults.clear();
+        if (c.stored) platform.defaults["DoNotDisturbDuration"] = *c.stored;
+        launch();
+        EXPECT_EQ(ticked(), c.ticked);
+        controller->doNotDisturb(nullptr);
+        EXPECT_EQ(controller->doNotDisturbTimer->fireDate() - platform.now(), c.started);
+        controller->doNotDisturb(nullptr);
+    }
+}
+
+TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndAnOverdueTimerItsLateness) {
+    launch();
+    write(paths.pausedMarker(), "");
+    platform.advance(2s);
+    EXPECT_EQ(nextRunTitle(), "Resting: 00:00:00");
+
+    // The timer fired but could not end the period: the marker was gone then.
+    ::unlink(paths.pausedMarker().c_str());
+    controller->setDoNotDisturbTimer(1);
+    ::unlink(paths.pausedMarker().c_str());
+    platform.advance(1h);
+    write(paths.pausedMarker(), "");
+    platform.advance(90s);
+    EXPECT_EQ(nextRunTitle(), "Resting: 00:01:30");
+}
+
+// Snooze window: the clock at a given hour and minute of the next day.
+class SnoozeTest : public DoNotDisturbTest {
+  protected:
+    // Launches the monitor at h:m (UTC, the fake's time zone); its first
+    // idle tick makes the first snooze check.
+    void launchAt(int hour, int minute) {
+        const auto now = platform.localTime(platform.now());
+        const int from = now.hour * 60 + now.minute;
+        int to = hour * 60 + minute;
+        if (to <= from) to += 24 * 60;
+        platform.advance(std::chrono::minutes(to - from) - std::chrono::seconds(now.second));
+        launch();
+    }
+    bool snoozed() const { return exists(paths.snoozedMarker()); }
+};
+
+struct WindowCase {
+    const char* name;
+    PreferenceDomain preferences;
+    int hour, minute;
+    bool inside;
+    const char* marker;
+};
+
+class SnoozeWindow : public SnoozeTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(SnoozeWindow, MarkerAndTitleInsideOnly) {
+    const WindowCase& c = GetParam();
+    platform.preferences = c.preferences;
+    write(paths.snoozedMarker(), "leftover");
+    launchAt(c.hour, c.minute);
+    EXPECT_EQ(snoozed(), c.inside);
+    if (c.inside) {
+        EXPECT_EQ(contents(paths.snoozedMarker()), c.marker);
+        EXPECT_EQ(nextRunTitle(), std::string("Snoozed until ") + c.marker);
+        EXPECT_FALSE(controller->nextScheduledMenuItem->isEnabled());
+    } else {
+        EXPECT_EQ(nextRunTitle(), "No backups scheduled");
+    }
+}
+
+const PreferenceDomain kDefaults{{{"Repeating", "true"}, {"SnoozeEnabled", "true"}}};
+const PreferenceDomain kOneToFive{
+    {{"Repeating", "true"}, {"SnoozeEnabled", "true"}, {"SnoozeBegin", "1"}, {"SnoozeEnd", "5"}}};
+const PreferenceDomain kBeginIsEnd{
+    {{"Repeating", "true"}, {"SnoozeEnabled", "true"}, {"SnoozeBegin", "3"}, {"SnoozeEnd", "3"}}};
+const PreferenceDomain kNotRepeating{{{"Repeating", "false"}, {"SnoozeEnabled", "true"}}};
+const PreferenceDomain kEnabledOnly{{{"SnoozeEnabled", "true"}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnoozeWindow,
+    ::testing::Values(WindowCase{"defaultsAt2159", kDefaults, 21, 59, false, ""},
+                      WindowCase{"defaultsAt2200", kDefaults, 22, 0, true, "7:00"},
+                      WindowCase{"defaultsAt0659", kDefaults, 6, 59, true, "7:00"},
+                      WindowCase{"defaultsAt0700", kDefaults, 7, 0, false, ""},
+                      WindowCase{"oneToFiveAt0059", kOneToFive, 0, 59, false, ""},
+                      WindowCase{"oneToFiveAt0100", kOneToFive, 1, 0, true, "5:00"},
+                      WindowCase{"oneToFiveAt0459", kOneToFive, 4, 59, true, "5:00"},
+                      WindowCase{"oneToFiveAt0500", kOneToFive, 5, 0, false, ""},
+                      WindowCase{"beginIsEnd", kBeginIsEnd, 3, 0, false, ""},
+                      WindowCase{"notRepeating", kNotRepeating, 23, 0, false, ""},
+                      WindowCase{"repeatingAbsent", kEnabledOnly, 23, 0, false, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SnoozeTest, TheWindowEndsAtItsEndHour) {
+    platform.preferences = kDefaults;
+    launchAt(6, 59);
+    EXPECT_TRUE(snoozed());
+    platform.advance(60s);
+    EXPECT_FALSE(snoozed());
+}
+
+TEST_F(SnoozeTest, APeriodInsideTheWindowTakesPrecedenceAndKeepsTheSnoozeMarker) {
+    platform.preferences = kDefaults;
+    launchAt(5, 0);
+    controller->updateDoNotDisturbMenu(&duration(3));
+    platform.advance(2s);
+    EXPECT_EQ(nextRunTitle(), "Resting: 02:59:58");
+    EXPECT_TRUE(snoozed());
+
+    // 07:00 passes while the period runs: the marker stays until the period ends.
+    platform.advance(2h + 59min);
+    EXPECT_TRUE(snoozed());
+    platform.advance(2min);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(snoozed());
+}
+
+TEST_F(SnoozeTest, ShowInMenuBarHidesAndShowsTheStatusItem) {
+    launchAt(12, 0);
+    EXPECT_TRUE(platform.statusItem->visible);
+    platform.preferences.values["ShowInMenuBar"] = "false";
+    platform.advance(2s);
+    EXPECT_FALSE(platform.statusItem->visible);
+    platform.preferences.values["ShowInMenuBar"] = "true";
+    platform.advance(2s);
+    EXPECT_TRUE(platform.statusItem->visible);
+    platform.preferences.values["ShowInMenuBar"] = "false";
+    platform.advance(2s);
+    platform.preferences.values.erase("ShowInMenuBar");
+    platform.advance(2s);
+    EXPECT_TRUE(platform.statusItem->visible);
+}
+
+}  // namespace
+}  // namespace vx::test
