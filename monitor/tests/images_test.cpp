@@ -2,7 +2,6 @@
 // at 1x and 2x in its size, and tray icons take the panel's colour.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
@@ -83,10 +82,3 @@ TEST(Images, TrayIconsAreOneColourAndTakeThePanelsColour) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,11 +1,11 @@
 // VXMonitor: the backup monitor in the desktop's system tray.
 #include <QApplication>
-#include <QTranslator>
 
 #include "controller.h"
 #include "interface.h"
 #include "log.h"
 #include "qt_platform.h"
+#include "translations.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -14,8 +14,7 @@ int main(int argc, char* argv[]) {
     // A tray program: it lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QTranslator strings;
-    if (strings.load(":/i18n/vxmonitor_en.qm")) QCoreApplication::installTranslator(&strings);
+    vx::installTranslations();
 
     vx::QtPlatform platform;
     vx::VXMController controller(platform, vx::EnginePaths::fromEnvironment());

@@ -1,0 +1,174 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>SuccessRate</source>
+        <translation>Erfolgsquote:</translation>
+    </message>
+    <message>
+        <source>NoneScheduled</source>
+        <translation>Keine Sicherungen geplant</translation>
+    </message>
+    <message>
+        <source>Upcoming</source>
+        <translation>Anstehende Sicherungen</translation>
+    </message>
+    <message>
+        <source>DoNotDisturb</source>
+        <translation>Nicht stören</translation>
+    </message>
+    <message>
+        <source>DoNotDisturbFor</source>
+        <translation>Nicht stören für</translation>
+    </message>
+    <message>
+        <source>OneHour</source>
+        <translation>1 Stunde</translation>
+    </message>
+    <message>
+        <source>Hours2</source>
+        <translation>2 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours3</source>
+        <translation>3 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours4</source>
+        <translation>4 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours5</source>
+        <translation>5 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours6</source>
+        <translation>6 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours7</source>
+        <translation>7 Stunden</translation>
+    </message>
+    <message>
+        <source>Hours8</source>
+        <translation>8 Stunden</translation>
+    </message>
+    <message>
+        <source>ShowDetails</source>
+        <translation>Details anzeigen …</translation>
+    </message>
+    <message>
+        <source>ShowHistory</source>
+        <translation>Verlauf anzeigen …</translation>
+    </message>
+    <message>
+        <source>OpenVorlix</source>
+        <translation>Vorlix öffnen …</translation>
+    </message>
+    <message>
+        <source>FullDiskAccessAssistant</source>
+        <translation>Assistent für den vollen Festplattenzugriff …</translation>
+    </message>
+    <message>
+        <source>StopBackup</source>
+        <translation>Sicherung stoppen …</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Vorlix Monitor beenden</translation>
+    </message>
+    <message>
+        <source>BackupSuccess</source>
+        <translation>Sicherung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>BackupFailure</source>
+        <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>BackupExplanation</source>
+        <translation>Klicken, um Vorlix zu öffnen und die Einzelheiten zu sehen.</translation>
+    </message>
+    <message>
+        <source>SharedPreflightStatus</source>
+        <translation>Vorbereitung</translation>
+    </message>
+    <message>
+        <source>PreflightStatus</source>
+        <translation>Festplatten werden geprüft</translation>
+    </message>
+    <message>
+        <source>AutoConnectStatus</source>
+        <translation>Sicherungsfestplatte wird verbunden</translation>
+    </message>
+    <message>
+        <source>RepairingDisksStatus</source>
+        <translation>Festplatten werden repariert</translation>
+    </message>
+    <message>
+        <source>ToastStatus</source>
+        <translation>Sicherungsfestplatte wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>MountLocalStatus</source>
+        <translation>Sicherungsfestplatte wird aktiviert</translation>
+    </message>
+    <message>
+        <source>CopyingStatus</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>SharedCacheStatus</source>
+        <translation>Gemeinsamer Cache wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>VerifyingDestination</source>
+        <translation>Sicherung wird überprüft</translation>
+    </message>
+    <message>
+        <source>MakeBootableStatus</source>
+        <translation>Sicherung wird startfähig gemacht</translation>
+    </message>
+    <message>
+        <source>PruneArchivesStatus</source>
+        <translation>Alte Archive werden bereinigt</translation>
+    </message>
+    <message>
+        <source>FinishingStatus</source>
+        <translation>Abschluss</translation>
+    </message>
+    <message>
+        <source>BackupInProgress</source>
+        <translation>Eine Sicherung läuft gerade.</translation>
+    </message>
+    <message>
+        <source>AreYouSure</source>
+        <translation>Möchten Sie sie wirklich stoppen?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortfahren</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Resting</source>
+        <translation>Pause: </translation>
+    </message>
+    <message>
+        <source>Snoozed</source>
+        <translation>Ausgesetzt bis </translation>
+    </message>
+</context>
+<context>
+    <name>vx::DBusNotifier</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,57 @@
+// The string table's keys. The controller looks its texts up by key while it
+// runs, where lupdate cannot see them; listed here they stay in the
+// translation sources (monitor/resources/vxmonitor_*.ts).
+#include <QtGlobal>
+
+namespace vx {
+
+extern const char* const kStringTableKeys[];
+const char* const kStringTableKeys[] = {
+    // Phases of a run, as the engine's status file names them.
+    QT_TRANSLATE_NOOP("Localizable", "SharedPreflightStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "PreflightStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "AutoConnectStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "RepairingDisksStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "ToastStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "MountLocalStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "CopyingStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "SharedCacheStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "VerifyingDestination"),
+    QT_TRANSLATE_NOOP("Localizable", "MakeBootableStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "PruneArchivesStatus"),
+    QT_TRANSLATE_NOOP("Localizable", "FinishingStatus"),
+    // The completion notice.
+    QT_TRANSLATE_NOOP("Localizable", "BackupFailure"),
+    QT_TRANSLATE_NOOP("Localizable", "BackupSuccess"),
+    QT_TRANSLATE_NOOP("Localizable", "BackupExplanation"),
+    // The status menu and the stop alert.
+    QT_TRANSLATE_NOOP("Localizable", "SuccessRate"),
+    QT_TRANSLATE_NOOP("Localizable", "Upcoming"),
+    QT_TRANSLATE_NOOP("Localizable", "NoneScheduled"),
+    QT_TRANSLATE_NOOP("Localizable", "BackupInProgress"),
+    QT_TRANSLATE_NOOP("Localizable", "AreYouSure"),
+    QT_TRANSLATE_NOOP("Localizable", "Continue"),
+    QT_TRANSLATE_NOOP("Localizable", "Stop"),
+    // Do Not Disturb and the snooze window; the countdown or the end time follows.
+    QT_TRANSLATE_NOOP("Localizable", "Resting"),
+    QT_TRANSLATE_NOOP("Localizable", "Snoozed"),
+    // Titles of the menu's own items.
+    QT_TRANSLATE_NOOP("Localizable", "DoNotDisturb"),
+    QT_TRANSLATE_NOOP("Localizable", "DoNotDisturbFor"),
+    QT_TRANSLATE_NOOP("Localizable", "OneHour"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours2"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours3"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours4"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours5"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours6"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours7"),
+    QT_TRANSLATE_NOOP("Localizable", "Hours8"),
+    QT_TRANSLATE_NOOP("Localizable", "ShowDetails"),
+    QT_TRANSLATE_NOOP("Localizable", "ShowHistory"),
+    QT_TRANSLATE_NOOP("Localizable", "OpenVorlix"),
+    QT_TRANSLATE_NOOP("Localizable", "FullDiskAccessAssistant"),
+    QT_TRANSLATE_NOOP("Localizable", "StopBackup"),
+    QT_TRANSLATE_NOOP("Localizable", "Quit"),
+};
+
+}  // namespace vx
