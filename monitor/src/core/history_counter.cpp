@@ -1,28 +1,156 @@
 #include "history_counter.h"
 
-#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "file_manager.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace vx {
+namespace {
+
+constexpr std::string_view kSuccess = "SUCCESS";
+constexpr std::size_t kFileTailBytes = 64;
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Closes the descriptor on every way out.
+class OpenFile {
+  public:
+    explicit OpenFile(const std::string& path)
+        // Non-blocking: a FIFO planted under the log's name must not hang the menu.
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
 
 HistoryCounter::HistoryCounter(std::string path) : path_(std::move(path)) {}
 
+HistoryCounts HistoryCounter::current() const {
+    return {finishedSuccesses_ + (lineHasSuccess_ ? 1 : 0), lineEnds_};
+}
+
+void HistoryCounter::restart() {
+    counted_.reset();
+    finishedSuccesses_ = 0;
+    lineEnds_ = 0;
+    lineHasSuccess_ = false;
+    lineTail_.clear();
+    fileTail_.clear();
+}
+
 std::optional<HistoryCounts> HistoryCounter::counts() {
-    const FileManager fm;
-    if (!fm.fileExistsAtPath(path_)) return std::nullopt;
-    const std::string data = fm.contentsAtPath(path_).value_or("");
-    HistoryCounts counts;
-    std::string_view rest(data);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        if (line.find("SUCCESS") != std::string_view::npos) ++counts.successCount;
-        if (end == std::string_view::npos) break;
-        ++counts.lineCount;
-        rest.remove_prefix(end + 1);
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        restart();
+        return std::nullopt;
     }
-    return counts;
+    if (counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
+        counted_->size == st.st_size && sameTime(counted_->modified, st.st_mtim))
+        return current();
+
+    const OpenFile file(path_);
+    // What was opened is what gets counted: the log may be replaced meanwhile.
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        restart();
+        return HistoryCounts{};
+    }
+    const bool grown = counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
+                       counted_->size < st.st_size;
+    if (!grown) restart();
+    const off_t from = grown ? counted_->size : 0;
+    if (!countFrom(file.fd(), from, st.st_size)) {
+        // Rewritten under the old counts, or cut short while being read.
+        restart();
+        if (!grown || !countFrom(file.fd(), 0, st.st_size)) {
+            restart();
+            return HistoryCounts{};
+        }
+    }
+    counted_ = Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return current();
+}
+
+bool HistoryCounter::countFrom(int fd, off_t from, off_t to) {
+    // Read the kept tail again along with the new bytes: it must not have changed.
+    const std::string expectedTail = fileTail_;
+    off_t offset = from - static_cast<off_t>(expectedTail.size());
+    std::string pendingCheck;
+    std::vector<char> buffer(kReadBlock);
+    while (offset < to) {
+        const auto want = static_cast<std::size_t>(
+            std::min<off_t>(to - offset, static_cast<off_t>(buffer.size())));
+        const ssize_t n = ::pread(fd, buffer.data(), want, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // an error, or the log shrank while being read
+        std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+        offset += n;
+        if (pendingCheck.size() < expectedTail.size()) {
+            const std::size_t take =
+                std::min(expectedTail.size() - pendingCheck.size(), bytes.size());
+            pendingCheck.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (pendingCheck.size() == expectedTail.size() && pendingCheck != expectedTail)
+                return false;
+        }
+        consume(bytes);
+    }
+    return true;
+}
+
+void HistoryCounter::consume(std::string_view bytes) {
+    keepTail(bytes);
+    while (!bytes.empty()) {
+        const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+        const std::size_t lineLength =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                  : bytes.size();
+        const std::string_view part = bytes.substr(0, lineLength);
+        if (!lineHasSuccess_) {
+            // A match may begin in the bytes the line had before.
+            std::string joint = lineTail_;
+            joint.append(part.substr(0, kSuccess.size() - 1));
+            lineHasSuccess_ = joint.find(kSuccess) != std::string::npos ||
+                              part.find(kSuccess) != std::string_view::npos;
+        }
+        if (!found) {
+            if (!lineHasSuccess_) {
+                lineTail_.append(part);
+                if (lineTail_.size() >= kSuccess.size())
+                    lineTail_.erase(0, lineTail_.size() - (kSuccess.size() - 1));
+            }
+            return;
+        }
+        ++lineEnds_;
+        if (lineHasSuccess_) ++finishedSuccesses_;
+        lineHasSuccess_ = false;
+        lineTail_.clear();
+        bytes.remove_prefix(lineLength + 1);
+    }
+}
+
+void HistoryCounter::keepTail(std::string_view bytes) {
+    if (bytes.size() >= kFileTailBytes) {
+        fileTail_.assign(bytes.substr(bytes.size() - kFileTailBytes));
+        return;
+    }
+    fileTail_.append(bytes);
+    if (fileTail_.size() > kFileTailBytes) fileTail_.erase(0, fileTail_.size() - kFileTailBytes);
 }
 
 }  // namespace vx

@@ -1,11 +1,20 @@
 // The success-rate counts of the history log: how many lines contain
 // "SUCCESS" and how many line ends it has, exactly what
-// `grep -c SUCCESS` and `wc -l` answer for the same bytes.
+// `grep -c SUCCESS` and `wc -l` answer for the same bytes (a last line
+// without a line end counts for the first and not for the second).
+//
+// Counting is incremental: a log whose device, inode, size and modification
+// time are as last seen costs one stat; a grown one is read from where the
+// last count stopped; a replaced, shrunk or rewritten one is counted afresh.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -26,7 +35,31 @@ class HistoryCounter {
     const std::string& path() const { return path_; }
 
   private:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+
+    HistoryCounts current() const;
+    void restart();
+    // Counts the bytes of the open log from `from` up to `to`.
+    bool countFrom(int fd, off_t from, off_t to);
+    void consume(std::string_view bytes);
+    void keepTail(std::string_view bytes);
+
     std::string path_;
+    std::optional<Identity> counted_;  // the log as last counted
+    std::uint64_t finishedSuccesses_ = 0;
+    std::uint64_t lineEnds_ = 0;
+    // The unfinished last line: whether it holds "SUCCESS" already, and while
+    // it does not, its last bytes, which a match may continue.
+    bool lineHasSuccess_ = false;
+    std::string lineTail_;
+    // The log's last bytes as counted: a grown log must still begin with
+    // them, or it was rewritten and is counted afresh.
+    std::string fileTail_;
 };
 
 }  // namespace vx
