@@ -2,6 +2,7 @@
 // progress log on logs that are easy to get wrong.
 #include "progress.h"
 #include "monitor_fixture.h"
+#include "progress_log.h"
 #include "progress_reader.h"
 
 namespace vx::test {

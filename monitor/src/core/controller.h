@@ -14,6 +14,7 @@
 #include "interface.h"
 #include "menu_model.h"
 #include "platform.h"
+#include "progress_files.h"
 
 namespace vx {
 
@@ -128,6 +129,7 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
 
     Platform& platform_;
     EnginePaths paths_;
+    ProgressFiles progressFiles_;  // what the progress update last read and wrote
     HistoryCounter historyCounter_;
 };
 

@@ -1,26 +1,28 @@
 // The running backup's progress on the status line.
 #include "controller.h"
 #include "progress.h"
-#include "progress_reader.h"
 #include "text.h"
 
 namespace vx {
 
 void VXMController::updateProgress() {
-    if (!fm.fileExistsAtPath(paths_.progressLog())) return;
+    // The log, the status and the item file are read again only when their
+    // stamps say they may have changed (progress_files.h).
+    const std::optional<std::string> answer = progressFiles_.log.answer(paths_.progressLog());
+    if (!answer) return;
 
-    std::string answer = progressPipelineOutput(paths_.progressLog());
-    answer = isAscii(answer) ? trimmed(answer) : std::string{};
-    const int percent = percentDone(answer);
+    const std::string trimmedAnswer = isAscii(*answer) ? trimmed(*answer) : std::string{};
+    const int percent = percentDone(trimmedAnswer);
     const std::string percentage = percentText(percent);
-    fm.writeMarker(paths_.percentFile(), percentage);
+    progressFiles_.percent.write(fm, paths_.percentFile(), percentage);
 
     currentBackupItem = getCurrentItem();
 
     std::string statusKey;
     std::string phase(kUnknownPhase);
-    if (fm.fileExistsAtPath(paths_.statusFile())) {
-        statusKey = fm.utf8TextAtPath(paths_.statusFile()).value_or("");
+    const CachedFile::Contents& status = progressFiles_.status.read(fm, paths_.statusFile());
+    if (status.exists) {
+        if (status.bytes && isValidUtf8(*status.bytes)) statusKey = trimmed(*status.bytes);
         if (isStatusKey(statusKey)) phase = platform_.localizedString(statusKey);
     }
 
@@ -31,8 +33,9 @@ void VXMController::updateProgress() {
 }
 
 std::string VXMController::getCurrentItem() {
-    if (!fm.fileExistsAtPath(paths_.itemFile())) return {};
-    return fm.asciiTextAtPath(paths_.itemFile()).value_or("");
+    const CachedFile::Contents& item = progressFiles_.item.read(fm, paths_.itemFile());
+    if (!item.exists || !item.bytes || !isAscii(*item.bytes)) return {};
+    return trimmed(*item.bytes);
 }
 
 }  // namespace vx

@@ -1,124 +1,109 @@
 #include "progress_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <functional>
 #include <vector>
 
 namespace vx {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::uint64_t kBlockSize = 64 * 1024;
+constexpr std::size_t kTailSize = 32;
 
-// Source of the log's bytes by offset: a file or a text in memory.
-using ReadAt = std::function<bool(char* into, std::size_t size, std::uint64_t offset)>;
-
-// Hands out the lines of a log from its last to its first, reading blocks
-// backwards from the end. A line is given without its line end.
+// Hands out the lines of [floor, end) of a log from the last to the first,
+// reading blocks backwards. floor is the start of a line. A line is given
+// without its line end, with the offset where it begins.
 class ReverseLines {
   public:
-    ReverseLines(ReadAt readAt, std::uint64_t size) : readAt_(std::move(readAt)), end_(size) {}
+    ReverseLines(LogBytes& bytes, std::uint64_t floor, std::uint64_t end)
+        : bytes_(bytes), floor_(floor), blockBegin_(end), unreadEnd_(end) {}
 
-    // False at the log's start or when a read fails.
-    bool previous(std::string& line) {
-        if (done_) return false;
-        std::vector<std::string> pieces;  // newest first
+    // For a range that ends with a line end: the line before it comes first.
+    // Only before the first line is taken.
+    void dropLineEnd() { blockBegin_ = --unreadEnd_; }
+
+    // False past the floor or when a read failed.
+    bool previous(std::string& line, std::uint64_t& start) {
+        if (exhausted_ || failed_) return false;
+        std::vector<std::string> pieces;  // newest first, when a line spans blocks
         for (;;) {
-            if (blockBegin_ == blockEnd_ && !loadBlockBefore()) {
-                if (failed_) return false;
-                done_ = true;  // the log's first line
-                break;
+            const std::string_view unread = block_.substr(0, unreadEnd_ - blockBegin_);
+            const std::size_t newline = unread.rfind('\n');
+            if (newline != std::string_view::npos) {
+                start = blockBegin_ + newline + 1;
+                unreadEnd_ = blockBegin_ + newline;
+                return join(unread.substr(newline + 1), pieces, line);
             }
-            const char* begin = block_.data();
-            const char* cursor = begin + (blockEnd_ - blockBegin_);
-            const char* newline = nullptr;
-            for (const char* p = cursor; p != begin;) {
-                if (*--p == '\n') {
-                    newline = p;
-                    break;
-                }
+            if (blockBegin_ == floor_) {
+                start = floor_;
+                exhausted_ = true;
+                return join(unread, pieces, line);
             }
-            if (newline) {
-                pieces.emplace_back(newline + 1, cursor);
-                blockEnd_ = blockBegin_ + std::uint64_t(newline - begin);  // drop the '\n'
-                break;
-            }
-            pieces.emplace_back(begin, cursor);
-            blockEnd_ = blockBegin_;
+            if (!unread.empty()) pieces.emplace_back(unread);
+            if (!loadBlockBefore()) return false;
         }
-        line.clear();
+    }
+
+    bool failed() const { return failed_; }
+
+  private:
+    static bool join(std::string_view first, const std::vector<std::string>& pieces,
+                     std::string& line) {
+        line.assign(first);
         for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) line += *it;
         return true;
     }
 
-    // Whether the log ends with a line end (an empty log does too).
-    bool endsWithNewline() {
-        if (end_ == 0) return true;
-        char last = 0;
-        if (!readAt_(&last, 1, end_ - 1)) {
-            failed_ = done_ = true;
-            return true;
-        }
-        return last == '\n';
-    }
-
-    // Skips the line end that closes the log.
-    void dropFinalNewline() {
-        if (end_ > 0) --end_;
-        blockBegin_ = blockEnd_ = end_;
-    }
-
-    void startAtEnd() { blockBegin_ = blockEnd_ = end_; }
-
-  private:
-    // Loads the block that ends where the unread part ends.
     bool loadBlockBefore() {
-        if (blockBegin_ == 0) return false;
-        const std::uint64_t size = std::min<std::uint64_t>(kBlockSize, blockBegin_);
-        block_.resize(size);
-        if (!readAt_(block_.data(), size, blockBegin_ - size)) {
+        const std::uint64_t begin =
+            std::max(floor_, blockBegin_ - std::min(kBlockSize, blockBegin_));
+        const auto block = bytes_.range(begin, blockBegin_);
+        if (!block) {
             failed_ = true;
             return false;
         }
-        blockEnd_ = blockBegin_;
-        blockBegin_ -= size;
+        block_ = *block;
+        unreadEnd_ = blockBegin_;
+        blockBegin_ = begin;
         return true;
     }
 
-    ReadAt readAt_;
-    std::uint64_t end_;
-    std::string block_;
-    std::uint64_t blockBegin_ = 0;  // log offsets covered by block_,
-    std::uint64_t blockEnd_ = 0;    // up to the unread part's end
-    bool done_ = false;
+    LogBytes& bytes_;
+    std::uint64_t floor_;
+    std::string_view block_;    // the log's bytes from blockBegin_
+    std::uint64_t blockBegin_;  //
+    std::uint64_t unreadEnd_;   // lines before this are still to come
+    bool exhausted_ = false;
     bool failed_ = false;
 };
 
-std::string answerFor(ReadAt readAt, std::uint64_t size) {
-    if (size == 0) return {};
-    ReverseLines lines(std::move(readAt), size);
-    const bool complete = lines.endsWithNewline();
+std::optional<LineVerdict> verdictOf(std::string_view line) {
+    if (isProgressReport(line))
+        return LineVerdict{LineVerdict::Kind::Progress, progressFields(line)};
+    if (isItemHeader(line)) return LineVerdict{LineVerdict::Kind::Header, {}};
+    return std::nullopt;
+}
+
+// The newest decisive line of [floor, end), end being just after a line end.
+std::optional<std::optional<LineVerdict>> newestVerdictIn(LogBytes& bytes, std::uint64_t floor,
+                                                          std::uint64_t end) {
+    if (end <= floor) return std::optional<LineVerdict>();
+    ReverseLines lines(bytes, floor, end);
+    lines.dropLineEnd();
     std::string line;
-    std::string next;
-    if (complete) {
-        lines.dropFinalNewline();
-        if (!lines.previous(line)) return {};
-    } else {
-        lines.startAtEnd();
-        // Reversed, the unfinished last line comes first and has no line end
-        // of its own: it runs straight into the line before it.
-        if (!lines.previous(line)) return {};
-        if (lines.previous(next)) line += next;
+    std::uint64_t start = 0;
+    while (lines.previous(line, start)) {
+        if (auto verdict = verdictOf(line)) return verdict;
     }
-    for (;;) {
-        if (isProgressReport(line)) return progressFields(line);
-        if (isItemHeader(line)) return {};
-        if (!lines.previous(line)) return {};
-    }
+    if (lines.failed()) return std::nullopt;
+    return std::optional<LineVerdict>();
+}
+
+bool resolveBeforeLast(ProgressLogSummary& s, LogBytes& bytes) {
+    if (s.beforeLast) return true;
+    const auto found = newestVerdictIn(bytes, s.pendingFrom, s.lastLineStart);
+    if (!found) return false;
+    s.beforeLast = found->value_or(s.pendingFallback);
+    return true;
 }
 
 // The fields of text between separators, counted from 1 as awk does;
@@ -131,6 +116,17 @@ std::string_view field(std::string_view text, std::string_view separators, int n
         text.remove_prefix(at + 1);
     }
 }
+
+class TextBytes : public LogBytes {
+  public:
+    explicit TextBytes(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
+        return text_.substr(begin, end - begin);
+    }
+
+  private:
+    std::string_view text_;
+};
 
 }  // namespace
 
@@ -158,36 +154,101 @@ std::string progressFields(std::string_view progressLine) {
     return out;
 }
 
-std::string progressPipelineOutputOfText(std::string_view logText) {
-    return answerFor(
-        [logText](char* into, std::size_t size, std::uint64_t offset) {
-            std::copy_n(logText.data() + offset, size, into);
-            return true;
-        },
-        logText.size());
+std::uint64_t extensionReadsFrom(const ProgressLogSummary& s) {
+    const std::uint64_t floor = s.lineStart > 0 ? s.lastLineStart : 0;
+    return std::min<std::uint64_t>(floor, s.size - s.tail.size());
 }
 
-std::string progressPipelineOutput(const std::string& logPath) {
-    const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    std::string answer;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto readAt = [fd](char* into, std::size_t size, std::uint64_t offset) {
-            while (size > 0) {
-                const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return false;  // the log shrank under us: answer from what we have
-                into += n;
-                size -= static_cast<std::size_t>(n);
-                offset += static_cast<std::uint64_t>(n);
-            }
-            return true;
-        };
-        answer = answerFor(readAt, static_cast<std::uint64_t>(st.st_size));
+bool continuesSummary(const ProgressLogSummary& s, LogBytes& bytes) {
+    if (s.tail.empty()) return true;
+    const auto tail = bytes.range(s.size - s.tail.size(), s.size);
+    return tail && *tail == s.tail;
+}
+
+bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize) {
+    if (newSize == 0) {
+        s = {};
+        return true;
     }
-    ::close(fd);
-    return answer;
+    // Lines before the old last complete line are summed up in s; that line
+    // is read again because a new unfinished line may have to be glued to it.
+    const bool hadLines = s.lineStart > 0;
+    const std::uint64_t floor = hadLines ? s.lastLineStart : 0;
+    const auto lastByte = bytes.range(newSize - 1, newSize);
+    if (!lastByte) return false;
+    const bool endsWithLineEnd = lastByte->front() == '\n';
+
+    ReverseLines lines(bytes, floor, newSize);
+    std::string unfinished;
+    std::uint64_t unfinishedStart = newSize;
+    if (endsWithLineEnd) {
+        lines.dropLineEnd();
+    } else if (!lines.previous(unfinished, unfinishedStart)) {
+        return false;
+    }
+    std::string newest;
+    std::uint64_t newestStart = 0;
+    const bool haveComplete = lines.previous(newest, newestStart);
+    if (lines.failed()) return false;
+
+    ProgressLogSummary next;
+    next.size = newSize;
+    next.lineStart = unfinishedStart;
+    if (!haveComplete) {
+        next.beforeLast = LineVerdict{};
+    } else if (hadLines && newestStart < s.lineStart) {
+        // No line was completed: the old last line is still the last one.
+        next.lastLineStart = s.lastLineStart;
+        next.latest = s.latest;
+        next.beforeLast = s.beforeLast;
+        next.pendingFrom = s.pendingFrom;
+        next.pendingFallback = s.pendingFallback;
+    } else {
+        // New complete lines from s.lineStart on; before them, s.latest holds.
+        next.lastLineStart = newestStart;
+        next.pendingFrom = s.lineStart;
+        next.pendingFallback = s.latest;
+        if (auto verdict = verdictOf(newest)) {
+            next.latest = std::move(*verdict);  // the lines before it only when needed
+        } else {
+            std::string line;
+            std::uint64_t start = 0;
+            std::optional<LineVerdict> found;
+            while (!found && lines.previous(line, start) && !(hadLines && start < s.lineStart))
+                found = verdictOf(line);
+            if (lines.failed()) return false;
+            next.beforeLast = found.value_or(s.latest);
+            next.latest = *next.beforeLast;
+        }
+    }
+
+    if (endsWithLineEnd) {
+        next.answer = next.latest.answer();
+    } else {
+        // Reversed, the unfinished last line has no line end of its own: it
+        // runs straight into the line before it.
+        unfinished += newest;
+        if (const auto verdict = verdictOf(unfinished)) {
+            next.answer = verdict->answer();
+        } else {
+            if (!resolveBeforeLast(next, bytes)) return false;
+            next.answer = next.beforeLast->answer();
+        }
+    }
+
+    const std::uint64_t tailSize = std::min<std::uint64_t>(kTailSize, newSize);
+    const auto tail = bytes.range(newSize - tailSize, newSize);
+    if (!tail) return false;
+    next.tail.assign(*tail);
+    s = std::move(next);
+    return true;
+}
+
+std::string progressPipelineOutputOfText(std::string_view logText) {
+    TextBytes bytes(logText);
+    ProgressLogSummary summary;
+    extendSummary(summary, bytes, logText.size());
+    return summary.answer;
 }
 
 }  // namespace vx

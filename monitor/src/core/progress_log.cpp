@@ -1,0 +1,116 @@
+#include "progress_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vx {
+namespace {
+
+constexpr std::uint64_t kFirstReadSize = 64 * 1024;
+
+// A log file's bytes. One range can be fetched ahead in a single read; what
+// lies inside it is handed out without reading again.
+class FileBytes : public LogBytes {
+  public:
+    explicit FileBytes(int fd) : fd_(fd) {}
+
+    bool fetch(std::uint64_t begin, std::uint64_t end) {
+        fetchedBegin_ = begin;
+        fetchedEnd_ = begin;
+        if (!readInto(fetched_, begin, end)) return false;
+        fetchedEnd_ = end;
+        return true;
+    }
+
+    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
+        if (begin >= fetchedBegin_ && end <= fetchedEnd_)
+            return std::string_view(fetched_).substr(begin - fetchedBegin_, end - begin);
+        if (!readInto(other_, begin, end)) return std::nullopt;
+        return std::string_view(other_);
+    }
+
+  private:
+    bool readInto(std::string& buffer, std::uint64_t begin, std::uint64_t end) {
+        buffer.resize(end - begin);
+        char* into = buffer.data();
+        std::size_t size = buffer.size();
+        auto offset = static_cast<off_t>(begin);
+        while (size > 0) {
+            const ssize_t n = ::pread(fd_, into, size, offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;  // shrank under us
+            into += n;
+            size -= static_cast<std::size_t>(n);
+            offset += n;
+        }
+        return true;
+    }
+
+    int fd_;
+    std::string fetched_;
+    std::uint64_t fetchedBegin_ = 0;
+    std::uint64_t fetchedEnd_ = 0;
+    std::string other_;
+};
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> ProgressLog::answer(const std::string& path) {
+    const timespec readStart = clock_();
+    // Non-blocking: a FIFO planted under the log's name must not hang the tick.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0) {
+        forget();
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+        return std::string();  // there, but unreadable
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        forget();
+        return std::string();
+    }
+    const FileStamp stamp = FileStamp::of(st);
+    if (stamp_ && *stamp_ == stamp && settledBefore(*stamp_, readStart_)) return summary_.answer;
+
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const bool grown = stamp_ && stamp_->sameFile(stamp) && size >= summary_.size;
+    if (!grown) summary_ = {};
+    FileBytes bytes(fd.get());
+    const std::uint64_t from =
+        std::max(size - std::min(size, kFirstReadSize), extensionReadsFrom(summary_));
+    bool ok = bytes.fetch(std::min(from, size), size);
+    if (ok && grown && !continuesSummary(summary_, bytes)) summary_ = {};
+    ok = ok && extendSummary(summary_, bytes, size);
+    if (!ok) {
+        forget();
+        summary_ = {};
+        return std::string();
+    }
+    stamp_ = stamp;
+    readStart_ = readStart;
+    return summary_.answer;
+}
+
+std::string progressPipelineOutput(const std::string& logPath) {
+    return ProgressLog().answer(logPath).value_or("");
+}
+
+}  // namespace vx
