@@ -1,0 +1,108 @@
+# Installation and the Debian package.
+#
+# `cmake --install` lays out a Linux system: VXMonitor with its desktop entry,
+# its icons in the hicolor theme, an XDG autostart entry and its manual page;
+# vxutil in the preference pane's Resources folder (vxutil/CMakeLists.txt)
+# with its manual page. Configure with CMAKE_INSTALL_PREFIX=/usr (the release
+# preset does) for the system's own places; `cpack` then builds the .deb.
+
+if(VX_FUZZ)
+  return()  # fuzzing builds install nothing
+endif()
+
+include(GNUInstallDirs)
+
+# Sessions start what lies in the system's autostart folder, /etc/xdg/autostart
+# (unless XDG_CONFIG_DIRS says otherwise), for programs in /usr as in
+# /usr/local. -DVX_AUTOSTART_DIR=... puts the entry elsewhere.
+if(NOT DEFINED VX_AUTOSTART_DIR)
+  if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$")
+    set(VX_AUTOSTART_DIR /etc/xdg/autostart)
+  else()
+    set(VX_AUTOSTART_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+  endif()
+endif()
+
+# Manual pages are installed compressed, as Debian has them.
+find_program(VX_GZIP gzip REQUIRED)
+set(vx_man_pages "doc/vxutil.8")
+if(VX_BUILD_MONITOR)
+  list(APPEND vx_man_pages "doc/VXMonitor.1")
+endif()
+set(vx_man_outputs)
+foreach(page IN LISTS vx_man_pages)
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[0-9]$" section ${name})
+  set(out ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "'${VX_GZIP}' -9 -n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/${page} ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${page}
+    VERBATIM)
+  list(APPEND vx_man_outputs ${out})
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(vx_man_pages ALL DEPENDS ${vx_man_outputs})
+
+if(VX_BUILD_MONITOR)
+  set(vx_app_id com.corvanta.VXMonitor)
+  set(vx_desktop ${PROJECT_SOURCE_DIR}/monitor/desktop)
+  install(TARGETS VXMonitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT monitor)
+  install(FILES ${vx_desktop}/${vx_app_id}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT monitor)
+  install(FILES ${vx_desktop}/${vx_app_id}-autostart.desktop DESTINATION ${VX_AUTOSTART_DIR}
+          RENAME ${vx_app_id}.desktop COMPONENT monitor)
+
+  # The application's icon: the drawing itself and renderings for the sizes
+  # panels and menus ask for.
+  include(${PROJECT_SOURCE_DIR}/monitor/resources/art/art.cmake)
+  set(vx_icon_svg ${PROJECT_SOURCE_DIR}/monitor/resources/art/vxmonitor.svg)
+  set(vx_icon_outputs)
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}/${vx_app_id}.png)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/icons/${size})
+    vx_render_svg(${vx_icon_svg} ${png} ${size} ${size})
+    list(APPEND vx_icon_outputs ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            COMPONENT monitor)
+  endforeach()
+  add_custom_target(vx_icons ALL DEPENDS ${vx_icon_outputs})
+  install(FILES ${vx_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${vx_app_id}.svg COMPONENT monitor)
+endif()
+
+# The Debian package: both programs in one.
+set(VX_PACKAGE_MAINTAINER "Vorlix team <vorlix@corvanta.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorlix-support)
+set(CPACK_PACKAGE_VENDOR Corvanta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vorlix support programs: backup monitor and boot volume tool")
+set(CPACK_PACKAGE_DESCRIPTION
+    "VXMonitor shows in the system tray whether a scheduled Vorlix backup runs,\n\
+its progress, the last result, the success rate and the next runs; it\n\
+announces each run's end, stops a run on request and pauses backups.\n\
+vxutil makes a cloned APFS system volume bootable; it lives in the\n\
+preference pane's bundle under /Library/PreferencePanes.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VX_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The shared libraries' packages, found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Sounds by name and a notification daemon come with any desktop; without
+# them runs end silently and unannounced.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop")
+set(CPACK_STRIP_FILES ON)
+# The autostart entry is the administrator's to change or empty: dpkg keeps
+# their version on upgrades.
+if(VX_BUILD_MONITOR)
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles
+       "${VX_AUTOSTART_DIR}/com.corvanta.VXMonitor.desktop\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
+endif()
+# Absolute destinations (the pane's folder, /etc/xdg) land inside the package.
+set(CPACK_SET_DESTDIR ON)
+include(CPack)
