@@ -43,5 +43,31 @@ TEST_F(PlantedLinks, ThePercentMarkerIsNotWrittenThroughALink) {
     expectCanariesUntouched();  // the clean-up removes the link, not its target
 }
 
+TEST_F(PlantedLinks, TheOtherMarkersAreNotWrittenThroughALink) {
+    // Inside the default snooze window (22:00 to 07:00), so that the snooze
+    // check writes its marker too.
+    platform.preferences = PreferenceDomain{{{"Repeating", "true"}, {"SnoozeEnabled", "true"}}};
+    const auto now = platform.localTime(platform.now());
+    platform.advance(std::chrono::hours((23 - now.hour + 24) % 24));
+    engine.prepare();
+    plant(paths.snoozedMarker());  // the first idle tick's snooze check writes it
+    launch();
+
+    // Each other link is planted right before the step that writes its marker
+    // (the start-up removes a leftover "paused", the idle tick takes the request).
+    plant(paths.pausedMarker());
+    controller->doNotDisturb(nullptr);
+    plant(paths.accessRequest());
+    controller->showPrivacyAssistant(nullptr);
+    controller->checkSnoozeSchedule();
+    // With both polling timers stopped, the watchdog writes "no_timer".
+    plant(paths.noTimerFile());
+    controller->idleTimer->invalidate();
+    platform.advance(5s);
+    ASSERT_TRUE(controller->backupTimer || controller->idleTimer);
+
+    expectCanariesUntouched();
+}
+
 }  // namespace
 }  // namespace vx::test
