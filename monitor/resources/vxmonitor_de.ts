@@ -165,6 +165,41 @@
     </message>
 </context>
 <context>
+    <name>PrivacyAssistant</name>
+    <message>
+        <source>Full Disk Access</source>
+        <translation>Festplattenvollzugriff</translation>
+    </message>
+    <message>
+        <source>Vorlix needs Full Disk Access</source>
+        <translation>Vorlix braucht Festplattenvollzugriff</translation>
+    </message>
+    <message>
+        <source>Scheduled backups are run by the cron daemon with the rsync tool of Vorlix. Both need Full Disk Access to copy every file. Take the four steps below one after the other; the picture shows what to do next.</source>
+        <translation>Geplante Sicherungen führt der cron-Dienst mit dem rsync-Werkzeug von Vorlix aus. Beide brauchen Festplattenvollzugriff, um jede Datei kopieren zu können. Gehen Sie die vier Schritte unten nacheinander durch; das Bild zeigt, was als Nächstes zu tun ist.</translation>
+    </message>
+    <message>
+        <source>1. Open Full Disk Access</source>
+        <translation>1. Festplattenvollzugriff öffnen</translation>
+    </message>
+    <message>
+        <source>2. Show cron</source>
+        <translation>2. cron zeigen</translation>
+    </message>
+    <message>
+        <source>3. Show rsync</source>
+        <translation>3. rsync zeigen</translation>
+    </message>
+    <message>
+        <source>4. Show System Preferences</source>
+        <translation>4. Systemeinstellungen zeigen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+</context>
+<context>
     <name>vx::DBusNotifier</name>
     <message>
         <source>Open</source>

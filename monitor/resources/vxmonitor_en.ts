@@ -165,6 +165,41 @@
     </message>
 </context>
 <context>
+    <name>PrivacyAssistant</name>
+    <message>
+        <source>Full Disk Access</source>
+        <translation>Full Disk Access</translation>
+    </message>
+    <message>
+        <source>Vorlix needs Full Disk Access</source>
+        <translation>Vorlix needs Full Disk Access</translation>
+    </message>
+    <message>
+        <source>Scheduled backups are run by the cron daemon with the rsync tool of Vorlix. Both need Full Disk Access to copy every file. Take the four steps below one after the other; the picture shows what to do next.</source>
+        <translation>Scheduled backups are run by the cron daemon with the rsync tool of Vorlix. Both need Full Disk Access to copy every file. Take the four steps below one after the other; the picture shows what to do next.</translation>
+    </message>
+    <message>
+        <source>1. Open Full Disk Access</source>
+        <translation>1. Open Full Disk Access</translation>
+    </message>
+    <message>
+        <source>2. Show cron</source>
+        <translation>2. Show cron</translation>
+    </message>
+    <message>
+        <source>3. Show rsync</source>
+        <translation>3. Show rsync</translation>
+    </message>
+    <message>
+        <source>4. Show System Preferences</source>
+        <translation>4. Show System Preferences</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
     <name>vx::DBusNotifier</name>
     <message>
         <source>Open</source>

@@ -31,6 +31,7 @@ function(vx_add_art target)
       "running|running.tiff|22x22"
       "complete|complete.tiff|16x16"
       "caution_small|caution_small.tiff|16x16"
+      "full_disk_access_1|full_disk_access_1|440x280"
       "full_disk_access_2|full_disk_access_2|440x280"
       "full_disk_access_4|full_disk_access_4|440x280"
       "full_disk_access_6|full_disk_access_6|440x280"

@@ -18,10 +18,12 @@ int main(int argc, char* argv[]) {
 
     vx::QtPlatform platform;
     vx::VXMController controller(platform, vx::EnginePaths::fromEnvironment());
-    platform.setMenuCallbacks(
-        {[&controller](vx::Menu* menu) { controller.menuNeedsUpdate(menu); },
-         [&controller](vx::Menu* menu) { controller.menuDidClose(menu); },
-         [&controller](vx::MenuItem& item) { controller.performAction(item); }});
+    // The menus tell their delegate, the controller, when they open and close.
+    vx::MenuCallbacks menuCallbacks;
+    menuCallbacks.chosen = [&controller](vx::MenuItem& item) { controller.performAction(item); };
+    platform.setMenuCallbacks(std::move(menuCallbacks));
+    platform.setActionHandler(
+        [&controller](vx::Action action) { controller.sendAction(action, nullptr); });
     qCInfo(lcMonitor).noquote() << "watching the engine under"
                                 << QString::fromStdString(controller.paths().root().empty()
                                                               ? "/"

@@ -14,6 +14,7 @@
 #include "alert.h"
 #include "images.h"
 #include "log.h"
+#include "privacy_assistant_window.h"
 #include "shell.h"
 #include "sounds.h"
 #include "tray_tint.h"
@@ -88,17 +89,19 @@ QtPlatform::QtPlatform() : defaults_("Corvanta", "VXMonitor") {}
 QtPlatform::~QtPlatform() = default;
 
 MenuCallbacks QtPlatform::trackingCallbacks() {
-    return MenuCallbacks{[this](Menu* menu) {
-                             menuTrackingChanged(+1);
-                             if (menuCallbacks_.willOpen) menuCallbacks_.willOpen(menu);
-                         },
-                         [this](Menu* menu) {
-                             if (menuCallbacks_.didClose) menuCallbacks_.didClose(menu);
-                             menuTrackingChanged(-1);
-                         },
-                         [this](MenuItem& item) {
-                             if (menuCallbacks_.chosen) menuCallbacks_.chosen(item);
-                         }};
+    MenuCallbacks callbacks;
+    callbacks.willOpen = [this](Menu* menu) {
+        menuTrackingChanged(+1);
+        if (menuCallbacks_.willOpen) menuCallbacks_.willOpen(menu);
+    };
+    callbacks.didClose = [this](Menu* menu) {
+        if (menuCallbacks_.didClose) menuCallbacks_.didClose(menu);
+        menuTrackingChanged(-1);
+    };
+    callbacks.chosen = [this](MenuItem& item) {
+        if (menuCallbacks_.chosen) menuCallbacks_.chosen(item);
+    };
+    return callbacks;
 }
 
 void QtPlatform::menuTrackingChanged(int delta) {
@@ -158,7 +161,9 @@ Rect QtPlatform::mainScreenVisibleFrame() const {
 }
 
 PrivacyAssistantOutlets QtPlatform::loadPrivacyAssistant() {
-    return {};
+    return loadPrivacyAssistantWindow([this](Action action) {
+        if (actionHandler_) actionHandler_(action);
+    });
 }
 
 void QtPlatform::setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) {

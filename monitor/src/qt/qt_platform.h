@@ -20,6 +20,10 @@ class QtPlatform : public Platform {
 
     // What the menus report goes to these (the controller).
     void setMenuCallbacks(MenuCallbacks callbacks) { menuCallbacks_ = std::move(callbacks); }
+    // What the windows' buttons send goes to this (the controller).
+    void setActionHandler(std::function<void(Action)> handler) {
+        actionHandler_ = std::move(handler);
+    }
 
     std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
                                           std::function<void()> callback) override;
@@ -55,6 +59,7 @@ class QtPlatform : public Platform {
     void menuTrackingChanged(int delta);
 
     MenuCallbacks menuCallbacks_;
+    std::function<void(Action)> actionHandler_;
     int openMenus_ = 0;
     std::vector<std::weak_ptr<QtTimer>> timers_;
     QObject timerOwner_;

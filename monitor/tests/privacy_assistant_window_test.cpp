@@ -1,0 +1,110 @@
+// The privacy assistant window from its interface file: outlets, button
+// wiring, placement, link title, step picture; and the stop alert.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "alert.h"
+#include "privacy_assistant_window.h"
+
+namespace vx {
+namespace {
+
+class PrivacyAssistantWindowTest : public ::testing::Test {
+  protected:
+    PrivacyAssistantOutlets outlets =
+        loadPrivacyAssistantWindow([this](Action action) { sent.push_back(action); });
+    QDialog* dialog() const { return static_cast<QtWindow&>(*outlets.privacyAssistant).dialog(); }
+    template <typename T>
+    T* child(const char* name) const {
+        return dialog()->findChild<T*>(name);
+    }
+    std::vector<Action> sent;
+};
+
+TEST_F(PrivacyAssistantWindowTest, EveryButtonSendsItsAction) {
+    ASSERT_TRUE(outlets.privacyAssistant && outlets.imageView && outlets.moreInfoButton);
+    const std::pair<const char*, Action> buttons[] = {
+        {"openSecPrivButton", Action::ShowSecPrivPrefs},
+        {"showCronButton", Action::ShowCron},
+        {"showRsyncButton", Action::ShowRsync},
+        {"showSystemPreferencesButton", Action::ShowSystemPreferences},
+        {"moreInfoButton", Action::OpenMoreInfoWebPage},
+        {"closeButton", Action::ClosePrivacyAssistant}};
+    std::vector<Action> expected;
+    for (const auto& [name, action] : buttons) {
+        auto* button = child<QPushButton>(name);
+        ASSERT_TRUE(button) << name;
+        button->click();
+        expected.push_back(action);
+    }
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(PrivacyAssistantWindowTest, TheFrameIsPlacedByItsTopLeftCornerInScreenCoordinates) {
+    Window& window = *outlets.privacyAssistant;
+    const Rect before = window.frame();
+    EXPECT_GE(before.size.width, 440);
+    EXPECT_GE(before.size.height, 280);
+    window.setFrameOrigin({300, 40});
+    window.makeKeyAndOrderFront();
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(window.frame().origin.x, 300);
+    EXPECT_EQ(window.frame().origin.y, 40);
+    window.close();
+    EXPECT_FALSE(dialog()->isVisible());
+}
+
+TEST_F(PrivacyAssistantWindowTest, StepPictureAndLinkTitle) {
+    auto* picture = child<QLabel>("imageView");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("imageName").toString(), "full_disk_access_1");
+    outlets.imageView->setImage("full_disk_access_4");
+    EXPECT_EQ(picture->property("imageName").toString(), "full_disk_access_4");
+    EXPECT_FALSE(picture->pixmap().isNull());
+
+    outlets.moreInfoButton->setAttributedTitle(hyperlink("More Info"));
+    auto* link = child<QPushButton>("moreInfoButton");
+    EXPECT_EQ(link->text(), "More Info");
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->palette().color(QPalette::ButtonText).rgb(), qRgb(0, 128, 255));
+}
+
+TEST(Alert, TheChosenButtonsIndexAndEscapeChoosesTheFirst) {
+    Alert alert;
+    alert.messageText = "A backup is in progress.";
+    alert.informativeText = "Stop it?";
+    alert.buttonTitles = {"Continue", "Stop"};
+    struct Case {
+        const char* press;  // a button's text, or nullptr for Escape
+        int answer;
+    };
+    for (const Case& c : {Case{"Stop", 1}, Case{"Continue", 0}, Case{nullptr, 0}}) {
+        QString seenText, seenInformative;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            seenText = box->text();
+            seenInformative = box->informativeText();
+            seenIcon = box->icon();
+            EXPECT_EQ(box->defaultButton()->text(), "Continue");
+            if (!c.press) {
+                box->reject();
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == c.press) button->click();
+        });
+        EXPECT_EQ(runModalAlert(alert), c.answer) << (c.press ? c.press : "Escape");
+        EXPECT_EQ(seenText, "A backup is in progress.");
+        EXPECT_EQ(seenInformative, "Stop it?");
+        EXPECT_EQ(seenIcon, QMessageBox::Warning);
+    }
+}
+
+}  // namespace
+}  // namespace vx
