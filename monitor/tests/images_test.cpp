@@ -77,8 +77,16 @@ TEST(Images, TrayIconsAreOneColourAndTakeThePanelsColour) {
             }
         }
     }
-    // Result images in the menu keep their colours.
-    EXPECT_GT(coloursOf(resource("complete.tiff")).size(), 1u);
+}
+
+TEST(Images, ResultImagesKeepTheirColoursOnTheDisabledStatusLine) {
+    for (const char* name : {"complete.tiff", "caution_small.tiff"}) {
+        SCOPED_TRACE(name);
+        const QIcon result = vx::namedImage(name);
+        EXPECT_GT(coloursOf(resource(name)).size(), 1u);
+        EXPECT_EQ(result.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage(),
+                  result.pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage());
+    }
 }
 
 }  // namespace

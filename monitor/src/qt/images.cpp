@@ -45,6 +45,12 @@ QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templat
         doubled.setDevicePixelRatio(2.0);
         icon.addPixmap(doubled);
     }
+    // A result image keeps its colours on the status line, an item that only
+    // informs and so is never enabled.
+    if (!isTemplate) {
+        icon.addPixmap(normal, QIcon::Disabled);
+        if (!doubled.isNull()) icon.addPixmap(doubled, QIcon::Disabled);
+    }
     // Drawn by the desktop in its own colour where it can.
     icon.setIsMask(isTemplate);
     return icon;

@@ -1,0 +1,139 @@
+# Drives the real monitor on a headless session (headless-session.sh): finds
+# its tray icon, opens and reads its menu, chooses items by keyboard, takes
+# screenshots. Sourced by scripts/screenshots and scripts/demo-monitor, after
+# the session's env; OUT is the folder for screenshots and app.log.
+
+# wait_for SECONDS COMMAND...: polls every 50 ms, never longer than SECONDS.
+wait_for() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        (($(date +%s%N) < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# logged REGEX: the monitor's log has a matching line.
+logged() { grep -qE "$1" "$OUT/app.log"; }
+
+# The icon is an X window of the monitor's class inside the tray:
+# sets ICON to "X Y WIDTH HEIGHT".
+ICON=""
+find_icon() {
+    local w
+    for w in $(xdotool search --classname VXMonitor 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((WIDTH > 1 && HEIGHT > 1 && HEIGHT < 60)) && { ICON="$X $Y $WIDTH $HEIGHT"; return 0; }
+    done
+    return 1
+}
+
+# The open menu (the largest visible window of the monitor's class that is
+# not the assistant): sets MENU to "WxH+X+Y".
+MENU=""
+find_menu() {
+    local w best=0
+    MENU=""
+    for w in $(xdotool search --onlyvisible --classname VXMonitor 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Full Disk Access"* ]] && continue
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((WIDTH > 60 && HEIGHT > 60 && WIDTH * HEIGHT > best)) || continue
+        best=$((WIDTH * HEIGHT))
+        MENU="${WIDTH}x${HEIGHT}+${X}+${Y}"
+    done
+    [[ -n "$MENU" ]]
+}
+menu_closed() { ! find_menu; }
+
+screen() { import -window root "$OUT/.screen.png" 2>/dev/null; }
+# crop_of GEOMETRY: the number of colours in that part of the last screen.
+colours_in() { /usr/bin/convert "$OUT/.screen.png" -crop "$1" +repage -format %k info:; }
+menu_is_painted() { screen && (($(colours_in "$MENU") > 8)); }
+
+# open_menu: a right click on the icon; waits until the menu is painted.
+open_menu() {
+    local ix iy iw ih
+    read -r ix iy iw ih <<<"$ICON"
+    xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+    wait_for 5 find_menu && find_menu && wait_for 5 menu_is_painted
+}
+close_menu() {
+    xdotool key Escape
+    wait_for 5 menu_closed
+}
+
+# choose_item DOWNS: opens the menu, moves DOWNS enabled items down from the
+# top and presses Return.
+choose_item() {
+    open_menu || return 1
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Down; done
+    xdotool key Return
+    wait_for 5 menu_closed
+}
+
+# The region of the screen from the tray icon down to the bottom of the
+# menu, with a margin: "WxH+X+Y".
+icon_and_menu() {
+    local ix iy iw ih mw mh mx my
+    read -r ix iy iw ih <<<"$ICON"
+    IFS='x+' read -r mw mh mx my <<<"$MENU"
+    local left=$((mx < ix ? mx : ix)) right=$((mx + mw > ix + iw ? mx + mw : ix + iw))
+    left=$((left > 12 ? left - 12 : 0))
+    echo "$((right - left))x$((my + mh + 12))+${left}+0"
+}
+
+# save_crop GEOMETRY FILE: that part of the last screen.
+save_crop() {
+    /usr/bin/convert "$OUT/.screen.png" -crop "$1" +repage -strip "$2"
+}
+# save_menu_crop GEOMETRY FILE: the same, with the bare X root (black) around
+# the panel and the menu turned a desktop grey.
+save_menu_crop() {
+    local h
+    IFS='x+' read -r _ h _ _ <<<"$1"
+    /usr/bin/convert "$OUT/.screen.png" -crop "$1" +repage \
+        -fill '#4a5563' -draw "color 0,$((h - 1)) floodfill" -strip "$2"
+}
+
+# painted GEOMETRY: that part of a fresh screen is drawn (its top-left corner
+# is no longer the bare root's black).
+painted() {
+    local w h x y
+    IFS='x+' read -r w h x y <<<"$1"
+    screen && [[ "$(/usr/bin/convert "$OUT/.screen.png" -format '%[hex:p{'$((x + 2))','$((y + 2))'}]' info:)" != 000000* ]]
+}
+
+# window_geometry NAME: "WxH+X+Y" of the visible window with that title.
+window_geometry() {
+    local w
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [[ -n "$w" ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+}
+
+# The notification daemon's window: "WxH+X+Y".
+notification_geometry() {
+    local w
+    w=$(xdotool search --onlyvisible --classname Dunst 2>/dev/null | head -n1)
+    [[ -n "$w" ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+}
+
+# A schedule lister for the pane: four runs, the next one first.
+install_schedule_lister() {
+    local tools="$1/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources"
+    mkdir -p "$tools"
+    cat >"$tools/cronlist" <<'LISTER'
+#!/bin/sh
+# Stands in for the pane's schedule lister: the next scheduled runs.
+tomorrow=$(date -d tomorrow +%F)
+echo "$tomorrow 02:00 daily"
+echo "$(date -d 'next sunday' +%F) 03:30 weekly"
+echo "$(date -d '2 days' +%F) 02:00 daily"
+echo "$(date -d '3 days' +%F) 02:00 daily"
+LISTER
+    chmod +x "$tools/cronlist"
+}
