@@ -9,6 +9,10 @@
 #
 # DIR/notifications.log gets one line per notification dunst receives:
 #   TIME<TAB>id=N<TAB>app=APP<TAB>summary=SUMMARY<TAB>body=BODY
+#
+# The screen is 1280x800; the tray's strip along the top (32 px) is kept out
+# of the work area, as a desktop's panel is. DIR/env exports it as
+# VX_WORKAREA="X Y WIDTH HEIGHT".
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -16,6 +20,8 @@ cmd="${1:?usage: headless-session.sh start|stop DIR [TRAY_OWNED_HELPER]}"
 D="${2:?session folder}"
 
 say() { echo "[headless-session] $*" >&2; }
+
+SCREEN_WIDTH=1280 SCREEN_HEIGHT=800 TRAY_HEIGHT=32
 
 # wait_until SECONDS WHAT COMMAND...: polls every 50 ms until COMMAND succeeds.
 wait_until() {
@@ -55,7 +61,8 @@ start() {
 
     # -displayfd: the server picks a free display and writes it once it accepts clients.
     : >"$D/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$D/display" \
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
+        3>"$D/display" \
         >"$D/xvfb.log" 2>&1 &
     record Xvfb $!
     wait_until 10 "Xvfb" grep -q '[0-9]' "$D/display"
@@ -67,17 +74,24 @@ start() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$D/runtime/bus"
     wait_until 5 "the session bus" bus_has org.freedesktop.DBus
 
+    local workarea="0 $TRAY_HEIGHT $SCREEN_WIDTH $((SCREEN_HEIGHT - TRAY_HEIGHT))"
     cat >"$D/env" <<ENV
 export DISPLAY='$DISPLAY' DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
 export HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'
 export XDG_DATA_HOME='$XDG_DATA_HOME' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' NO_AT_BRIDGE=1
+export VX_WORKAREA='$workarea'
 ENV
 
     # The tray first: Qt chooses how to reach a tray once, when it starts.
-    trayer --edge top --align right --widthtype request --height 32 \
+    trayer --edge top --align right --widthtype request --height "$TRAY_HEIGHT" \
         --SetDockType true --transparent false >"$D/tray.log" 2>&1 &
     record trayer $!
     wait_until 10 "the system tray" "$tray_owned" _NET_SYSTEM_TRAY_S0
+
+    # With no window manager nobody publishes the work area; Qt reads it (the
+    # screen's available geometry) only where it is said to be supported.
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "${workarea// /, }"
+    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WORKAREA
 
     sed "s|@SESSION@|$D|g" "$HERE/dunstrc.in" >"$D/dunstrc"
     cat >"$D/log-notification.sh" <<'LOG'

@@ -3,6 +3,10 @@
 # the monitor's icon appears in the tray, a simulated run switches it, the run
 # ends with exactly one notification with the right subtitle, and a click on
 # that notification reaches the controller, which removes it and opens the pane.
+# Then the status menu: a click on the icon opens it (screenshot), a Do Not
+# Disturb duration chosen with the keyboard pauses backups with a countdown,
+# the engine's access request brings up the privacy assistant at the top
+# right of the work area, and with Alt held the menu offers the assistant.
 #
 #   e2e-tray.sh VXMONITOR VXSIM_ENGINE TRAY_OWNED_HELPER OUT_DIR
 set -uo pipefail
@@ -47,8 +51,20 @@ chmod +x "$OUT/bin/xdg-open"
 ROOT="$OUT/root"
 engine() { "$ENGINE" --root "$ROOT" "$@"; }
 engine prepare
+WORK="$ROOT/tmp/com.corvanta.vorlix"
 
-PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" "$APP" >"$OUT/app.log" 2>&1 &
+# The pane's schedule lister: three scheduled runs.
+LISTER="$ROOT/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources/cronlist"
+mkdir -p "$(dirname "$LISTER")"
+cat >"$LISTER" <<'LIST'
+#!/bin/sh
+printf '2026-03-06 02:00 daily\n2026-03-07 02:00 daily\n2026-03-08 03:00 weekly\n'
+LIST
+chmod +x "$LISTER"
+
+# vx.menu logs every change of a menu item; English texts.
+PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_LOGGING_RULES="vx.menu.debug=true" \
+    LANG=C.UTF-8 LANGUAGE= LC_ALL= "$APP" >"$OUT/app.log" 2>&1 &
 APP_PID=$!
 
 # 1. The icon: an X window of the monitor's class, embedded in the tray.
@@ -112,6 +128,129 @@ wait_for 5 pane_opened && pass "the preference pane was opened" || fail "the pan
 count="$(grep -c . "$OUT/session/notifications.log")"
 [[ "$count" == 1 ]] && pass "exactly one notification for the run" ||
     fail "$count notifications for one run"
+
+# Windows of the monitor larger than its icon: its open menus, its assistant.
+big_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname VXMonitor 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((WIDTH > 60 && HEIGHT > 60)) && echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+    done
+}
+menus_open() { [[ "$(big_windows | wc -l)" -ge "$1" ]]; }
+no_menu_open() { [[ -z "$(big_windows)" ]]; }
+# painted CROP: the area shows more than a few colours.
+painted() {
+    import -window root "$OUT/.screen.png" 2>/dev/null &&
+        (($(/usr/bin/convert "$OUT/.screen.png" -crop "$1" +repage -format %k info:) > 8))
+}
+# menu_shot NAME: saves the open status menu (and a submenu) as NAME.png.
+menu_shot() {
+    local area
+    area="$(big_windows | head -1)"
+    wait_for 5 painted "$area"
+    import -window root "$OUT/$1-screen.png"
+    /usr/bin/convert "$OUT/$1-screen.png" -crop "$area" +repage "$OUT/$1.png"
+}
+read -r ICON_W ICON_H ICON_X ICON_Y <<<"$(icon_window | tr 'x+' '  ')"
+click_icon() {
+    xdotool mousemove $((ICON_X + ICON_W / 2)) $((ICON_Y + ICON_H / 2)) click 1
+    # Out of the way, so that the keyboard alone moves through the menu.
+    xdotool mousemove 20 780
+}
+count() { grep -cE "$1" "$OUT/app.log"; }
+
+# 5. A click on the icon opens the status menu with the next scheduled run.
+click_icon
+if wait_for 5 menus_open 1 && wait_for 5 logged '^vx.menu: status menu opens'; then
+    menu_shot menu
+    pass "the status menu opened on a click on the icon: $OUT/menu.png"
+else
+    fail "no status menu after a click on the icon"
+fi
+wait_for 5 logged '^vx.menu: item 2026-03-06 02:00 off enabled' &&
+    pass "the next run is listed" || fail "the next run is not in the menu"
+
+# 6. Do Not Disturb for one hour, chosen with the keyboard: the next run, the
+#    Do Not Disturb item, "Do Not Disturb For", its submenu, its first item.
+xdotool key Down Down Down Right
+wait_for 5 menus_open 2 || fail "the Do Not Disturb submenu did not open"
+menu_shot duration-menu
+xdotool key Return
+paused() { [[ -e "$WORK/paused" ]]; }
+if wait_for 5 paused && wait_for 5 logged '^vx.menu: item Do Not Disturb on'; then
+    pass "Do Not Disturb is on and the paused marker is there"
+else
+    fail "choosing a duration did not pause backups"
+fi
+# The countdown starts just below the hour.
+if wait_for 5 logged '^vx.menu: item Resting: 00:5[0-9]:[0-5][0-9] off disabled'; then
+    pass "the next-run item counts down: $(grep -oE 'Resting: [0-9:]+' "$OUT/app.log" | tail -1)"
+else
+    fail "no countdown below one hour"
+fi
+wait_for 5 no_menu_open
+click_icon
+wait_for 5 menus_open 1 && menu_shot menu-paused
+xdotool key Escape
+wait_for 5 no_menu_open || fail "the menu did not close"
+
+# 7. The engine asks for full disk access: the assistant comes up at the top
+#    right of the work area, with a beep.
+beeps=$(count '^vx.monitor: beep$')
+engine need-access
+read -r AREA_X AREA_Y AREA_W _ <<<"$VX_WORKAREA"
+assistant_at_top_right() {
+    local w
+    w="$(xdotool search --onlyvisible --name '^Full Disk Access$' 2>/dev/null | head -1)"
+    [[ -n "$w" ]] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    ((X + WIDTH == AREA_X + AREA_W && Y == AREA_Y))
+}
+if wait_for 5 assistant_at_top_right; then
+    pass "the assistant is at the top right of the work area (${WIDTH}x${HEIGHT}+${X}+${Y})"
+else
+    fail "the assistant is not at the top right: $(grep 'assistant shown' "$OUT/app.log")"
+fi
+(($(count '^vx.monitor: beep$') > beeps)) && pass "with a beep" || fail "no beep for the assistant"
+wait_for 5 painted "${WIDTH}x${HEIGHT}+${X}+${Y}"
+import -window root "$OUT/assistant.png"
+
+# 8. Its second step button reveals cron and shows the next picture; "Done"
+#    removes the request, closes the window and opens the pane.
+xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT - 96)) click 1
+if wait_for 5 logged '^vx.monitor: assistant picture full_disk_access_4$' &&
+    wait_for 5 logged '^vx.monitor: reveal /usr/sbin/cron$'; then
+    pass "the cron step shows its picture and reveals cron"
+else
+    fail "the cron step did nothing"
+fi
+panes=$(grep -c 'Vorlix.prefPane' "$OUT/opened.log")
+xdotool mousemove $((X + WIDTH - 61)) $((Y + HEIGHT - 28)) click 1
+request_gone() { [[ ! -e "$WORK/need_access" ]]; }
+pane_again() { (($(grep -c 'Vorlix.prefPane' "$OUT/opened.log") > panes)); }
+if wait_for 5 logged '^vx.monitor: assistant closed$' && wait_for 5 request_gone &&
+    wait_for 5 pane_again; then
+    pass "Done closed the assistant, removed the request and opened the pane"
+else
+    fail "Done did not finish the assistant"
+fi
+
+# 9. With Alt held as the menu opens, the assistant's item stands in for
+#    "Open Vorlix"; choosing it asks for the assistant again.
+shown=$(count '^vx.monitor: assistant shown at')
+xdotool keydown Alt_L
+click_icon
+wait_for 5 logged '^vx.menu: status menu opens with Alt held'
+xdotool keyup Alt_L
+if wait_for 5 menus_open 1; then
+    menu_shot menu-alt
+    # From the bottom: Quit, then the stand-in ("Stop Backup" is disabled).
+    xdotool key Up Up Return
+fi
+more_shown() { (($(count '^vx.monitor: assistant shown at') > shown)); }
+wait_for 5 more_shown && pass "the Alt item brought the assistant back" ||
+    fail "the Alt item did not ask for the assistant"
 
 echo "e2e-tray: $failures failure(s); screenshots and logs in $OUT"
 exit $((failures > 0))
