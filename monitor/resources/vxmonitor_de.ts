@@ -163,6 +163,14 @@
         <source>Snoozed</source>
         <translation>Ausgesetzt bis </translation>
     </message>
+    <message>
+        <source>LastBackup</source>
+        <translation>Letzte Sicherung: </translation>
+    </message>
+    <message>
+        <source>NextBackup</source>
+        <translation>Nächste Sicherung: </translation>
+    </message>
 </context>
 <context>
     <name>PrivacyAssistant</name>

@@ -163,6 +163,14 @@
         <source>Snoozed</source>
         <translation>Snoozed until </translation>
     </message>
+    <message>
+        <source>LastBackup</source>
+        <translation>Last backup: </translation>
+    </message>
+    <message>
+        <source>NextBackup</source>
+        <translation>Next backup: </translation>
+    </message>
 </context>
 <context>
     <name>PrivacyAssistant</name>

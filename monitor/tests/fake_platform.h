@@ -43,12 +43,14 @@ class FakeStatusItem : public StatusItem {
     void setMenu(Menu* m) override { menu = m; }
     void setEnabled(bool on) override { enabled = on; }
     void setVisible(bool on) override { visible = on; }
+    void setToolTip(const std::string& text) override { toolTip = text; }
 
     std::string image;
     bool isTemplate = false;
     bool highlight = false;
     bool enabled = false;
     bool visible = true;
+    std::string toolTip;
     Menu* menu = nullptr;
 
   private:

@@ -81,6 +81,14 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void openMoreInfoWebPage(void* sender);
     void closePrivacyAssistant(void* sender);
 
+    // The status item's tooltip (controller_tooltip.cpp): the status line's
+    // text and the next scheduled run. refreshToolTip also reads the last
+    // backup's date (start-up, a run's end); updateToolTip uses only what the
+    // menu refresh and the snooze check already found.
+    void refreshToolTip();
+    void updateToolTip();
+    std::string toolTipText() const;
+
     const EnginePaths& paths() const { return paths_; }
 
     // Fields, in the order of the controller's data model. Outlets of the
@@ -123,6 +131,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void validateMenuItems();
     void openInLogViewer(const std::string& path);
     void setStepPicture(const char* imageName);
+    // What the menu refresh and the snooze check tell the tooltip.
+    void menuRefreshedForToolTip(bool running);
+    void snoozeCheckedForToolTip(std::string heldRun);
     // The last-backup-type file's type; empty when the file is missing, and
     // when it names no known type.
     std::optional<std::optional<BackupType>> readLastBackupType() const;
@@ -131,6 +142,11 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     EnginePaths paths_;
     ProgressFiles progressFiles_;  // what the progress update last read and wrote
     HistoryCounter historyCounter_;
+    // The tooltip's last backup date, the countdown or snooze end that stands
+    // in for the next run, and whether a refresh has listed the runs yet.
+    std::string toolTipLastBackup_;
+    std::string toolTipHeldRun_;
+    bool toolTipRunsListed_ = false;
 };
 
 }  // namespace vx

@@ -68,6 +68,7 @@ void VXMController::updateMenu() {
         refreshNextScheduled();
 
     validateMenuItems();
+    menuRefreshedForToolTip(running);
 }
 
 void VXMController::refreshLastBackup(bool running) {

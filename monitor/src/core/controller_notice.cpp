@@ -24,6 +24,7 @@ void VXMController::showCompletedWindow() {
     platform_.deliverNotification(notification);
 
     cleanup(this);
+    refreshToolTip();
 }
 
 void VXMController::userNotificationCenterDidActivateNotification(const UserNotification& n) {

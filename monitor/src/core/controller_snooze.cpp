@@ -118,6 +118,7 @@ void VXMController::checkSnoozeSchedule() {
             nextScheduledMenuItem->setEnabled(false);
             nextScheduledMenuItem->setSubmenu(nullptr);
         }
+        snoozeCheckedForToolTip(platform_.localizedString("Resting") + countdownText(seconds));
         return;
     }
 
@@ -129,16 +130,18 @@ void VXMController::checkSnoozeSchedule() {
     if (scheduleOn && insideSnoozeWindow(hour, begin, end)) {
         const std::string endText = std::to_string(end) + ":00";
         fm.writeMarker(paths_.snoozedMarker(), endText);
+        // Read back: the marker is what the engine sees. When it could not be
+        // written the end time is shown all the same.
+        const std::string shown = fm.utf8TextAtPath(paths_.snoozedMarker()).value_or(endText);
         if (nextScheduledMenuItem) {
-            // Read back: the marker is what the engine sees. When it could not be
-            // written the end time is shown all the same.
-            const std::string shown = fm.utf8TextAtPath(paths_.snoozedMarker()).value_or(endText);
             nextScheduledMenuItem->setTitle(platform_.localizedString("Snoozed") + shown);
             nextScheduledMenuItem->setEnabled(false);
             nextScheduledMenuItem->setSubmenu(nullptr);
         }
-    } else if (fm.fileExistsAtPath(paths_.snoozedMarker())) {
-        fm.removeItemAtPath(paths_.snoozedMarker());
+        snoozeCheckedForToolTip(platform_.localizedString("Snoozed") + shown);
+    } else {
+        if (fm.fileExistsAtPath(paths_.snoozedMarker())) fm.removeItemAtPath(paths_.snoozedMarker());
+        snoozeCheckedForToolTip({});
     }
 }
 

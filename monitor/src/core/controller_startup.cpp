@@ -83,6 +83,7 @@ void VXMController::awakeFromNib() {
 
     restoreDoNotDisturbDuration();
     setResultImage();
+    refreshToolTip();
 }
 
 void VXMController::menuNeedsUpdate(Menu* /*menu*/) {

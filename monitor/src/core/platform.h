@@ -57,6 +57,8 @@ class StatusItem {
     virtual void setMenu(Menu* menu) = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual void setVisible(bool visible) = 0;
+    // Shown while the pointer rests on the item; lines end with "\n".
+    virtual void setToolTip(const std::string& /*text*/) {}
 };
 
 // Screen geometry in the desktop's coordinates: x grows to the right, y

@@ -57,6 +57,9 @@ class TrayStatusItem : public StatusItem {
         tray_.setContextMenu(mirror_->menu());
     }
     void setEnabled(bool) override {}  // a tray icon is always clickable
+    void setToolTip(const std::string& text) override {
+        tray_.setToolTip(QString::fromStdString(text));
+    }
     void setVisible(bool visible) override {
         visible_ = visible;
         tray_.setVisible(visible && !tray_.icon().isNull());

@@ -35,6 +35,9 @@ const char* const kStringTableKeys[] = {
     // Do Not Disturb and the snooze window; the countdown or the end time follows.
     QT_TRANSLATE_NOOP("Localizable", "Resting"),
     QT_TRANSLATE_NOOP("Localizable", "Snoozed"),
+    // The tray icon's tooltip; the date follows directly.
+    QT_TRANSLATE_NOOP("Localizable", "LastBackup"),
+    QT_TRANSLATE_NOOP("Localizable", "NextBackup"),
     // Titles of the menu's own items.
     QT_TRANSLATE_NOOP("Localizable", "DoNotDisturb"),
     QT_TRANSLATE_NOOP("Localizable", "DoNotDisturbFor"),

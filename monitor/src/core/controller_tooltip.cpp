@@ -1,0 +1,70 @@
+// The status item's tooltip: what the status line says (the progress while a
+// run is active, the last backup's date and result otherwise) and the next
+// scheduled run. It is built from what the other operations already know, so
+// that the ticks read no file for it; start-up and a run's end read the last
+// backup's date, which otherwise only the menu refresh reads.
+#include "backup_stamp.h"
+#include "controller.h"
+
+namespace vx {
+namespace {
+
+constexpr const char* kProductName = "Vorlix";
+constexpr const char* kRunningImage = "running.tiff";
+constexpr const char* kLastBackupUnknown = "[...]";
+
+}  // namespace
+
+void VXMController::refreshToolTip() {
+    toolTipLastBackup_.clear();
+    if (lastBackupType) {
+        const std::string stampText =
+            fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType)).value_or("");
+        if (const auto stamp = parseBackupStamp(stampText))
+            toolTipLastBackup_ = formatStampDate(*stamp) + " " + stampTimePart(stampText);
+    }
+    updateToolTip();
+}
+
+void VXMController::menuRefreshedForToolTip(bool running) {
+    toolTipRunsListed_ = true;
+    const MenuItem* line = statusLine();
+    if (!running && line)
+        toolTipLastBackup_ = line->title() == kLastBackupUnknown ? "" : line->title();
+    updateToolTip();
+}
+
+void VXMController::snoozeCheckedForToolTip(std::string heldRun) {
+    toolTipHeldRun_ = std::move(heldRun);
+    updateToolTip();
+}
+
+std::string VXMController::toolTipText() const {
+    const auto text = [this](const char* key) { return platform_.localizedString(key); };
+    std::string tip = kProductName;
+    if (menuImage == kRunningImage) {
+        // Until the first progress the status line still shows the last date.
+        const MenuItem* line = statusLine();
+        const std::string progress = line ? line->title() : "";
+        const bool noProgressYet = progress.empty() || progress == kLastBackupUnknown ||
+                                   progress == toolTipLastBackup_;
+        tip += "\n" + (noProgressYet ? text("BackupInProgress") : progress);
+    } else if (!toolTipLastBackup_.empty()) {
+        tip += "\n" + text("LastBackup") + toolTipLastBackup_ + " \u2013 " +
+               text(backupFailed ? "BackupFailure" : "BackupSuccess");
+    }
+    if (!toolTipHeldRun_.empty()) {
+        tip += "\n" + toolTipHeldRun_;
+    } else if (!nextScheduled.empty()) {
+        tip += "\n" + text("NextBackup") + nextScheduled;
+    } else if (toolTipRunsListed_) {
+        tip += "\n" + text("NoneScheduled");
+    }
+    return tip;
+}
+
+void VXMController::updateToolTip() {
+    if (statusItem) statusItem->setToolTip(toolTipText());
+}
+
+}  // namespace vx
