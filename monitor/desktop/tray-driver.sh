@@ -137,3 +137,38 @@ echo "$(date -d '3 days' +%F) 02:00 daily"
 LISTER
     chmod +x "$tools/cronlist"
 }
+
+# choose_item_from_bottom UPS: opens the menu, moves UPS enabled items up from
+# the bottom (1 is the last item) and presses Return. What the item opens (an
+# alert, say) may look like a menu here: the caller waits for its effect.
+choose_item_from_bottom() {
+    open_menu || return 1
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Up; done
+    xdotool key Return
+}
+
+# answer_alert BUTTON: the monitor's open alert (titled like the program)
+# gets the keyboard; Tab moves from its first button BUTTON times, space
+# presses the button there.
+answer_alert() {
+    local w i
+    w=$(xdotool search --onlyvisible --name '^VXMonitor$' 2>/dev/null | head -n1)
+    [[ -n "$w" ]] || return 1
+    xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+    for ((i = 0; i < $1; i++)); do xdotool key Tab; done
+    xdotool key space
+}
+
+# A stand-in for the pane's abort tool: it notes that it was started; the
+# script that plays the engine then ends the run as stopped by the user.
+install_abort_tool() {
+    local tools="$1/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources"
+    mkdir -p "$tools"
+    cat >"$tools/abort_backup" <<'TOOL'
+#!/bin/sh
+# Stands in for the pane's abort tool: asks the simulated engine to stop.
+echo "$*" >"$(dirname "$0")/abort-requested"
+TOOL
+    chmod +x "$tools/abort_backup"
+}
