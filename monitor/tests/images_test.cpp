@@ -29,6 +29,7 @@ constexpr NamedImage kImages[] = {
     {"running.tiff", "running@2x.tiff", 22, 22},
     {"complete.tiff", "complete@2x.tiff", 16, 16},
     {"caution_small.tiff", "caution_small@2x.tiff", 16, 16},
+    {"full_disk_access_1", "full_disk_access_1@2x", 440, 280},  // the assistant's first
     {"full_disk_access_2", "full_disk_access_2@2x", 440, 280},
     {"full_disk_access_4", "full_disk_access_4@2x", 440, 280},
     {"full_disk_access_6", "full_disk_access_6@2x", 440, 280},

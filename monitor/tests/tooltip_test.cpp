@@ -62,13 +62,12 @@ TEST_P(ToolTipAtStart, TheLastBackupAndItsResultThenTheRunsOnceListed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolTipAtStart,
-    ::testing::Values(
-        StartCase{"good", false, "2026-03-06 02:00\n2026-03-07 02:00\n",
-                  "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup completed",
-                  "Next backup: 2026-03-06 02:00"},
-        StartCase{"failedNothingScheduled", true, nullptr,
-                  "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup failed",
-                  "No backups scheduled"}),
+    ::testing::Values(StartCase{"good", false, "2026-03-06 02:00\n2026-03-07 02:00\n",
+                                "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup completed",
+                                "Next backup: 2026-03-06 02:00"},
+                      StartCase{"failedNothingScheduled", true, nullptr,
+                                "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup failed",
+                                "No backups scheduled"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ToolTipTest, ARunShowsItsProgressAndAtItsEndTheNewResult) {

@@ -26,10 +26,8 @@ TEST(Translations, TheUsersLanguageOverEnglishOverTheKey) {
         const char* stop;
     };
     const Case cases[] = {
-        {"de_DE", "Erfolgsquote:", "Stoppen"},
-        {"de_CH", "Erfolgsquote:", "Stoppen"},
-        {"en_US", "Success rate:", "Stop"},
-        {"en_GB", "Success rate:", "Stop"},
+        {"de_DE", "Erfolgsquote:", "Stoppen"}, {"de_CH", "Erfolgsquote:", "Stoppen"},
+        {"en_US", "Success rate:", "Stop"},    {"en_GB", "Success rate:", "Stop"},
         {"fr_FR", "Success rate:", "Stop"},  // no French table: English
         {"C", "Success rate:", "Stop"},
     };

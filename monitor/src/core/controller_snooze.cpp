@@ -140,7 +140,8 @@ void VXMController::checkSnoozeSchedule() {
         }
         snoozeCheckedForToolTip(platform_.localizedString("Snoozed") + shown);
     } else {
-        if (fm.fileExistsAtPath(paths_.snoozedMarker())) fm.removeItemAtPath(paths_.snoozedMarker());
+        if (fm.fileExistsAtPath(paths_.snoozedMarker()))
+            fm.removeItemAtPath(paths_.snoozedMarker());
         snoozeCheckedForToolTip({});
     }
 }

@@ -46,8 +46,8 @@ std::string VXMController::toolTipText() const {
         // Until the first progress the status line still shows the last date.
         const MenuItem* line = statusLine();
         const std::string progress = line ? line->title() : "";
-        const bool noProgressYet = progress.empty() || progress == kLastBackupUnknown ||
-                                   progress == toolTipLastBackup_;
+        const bool noProgressYet =
+            progress.empty() || progress == kLastBackupUnknown || progress == toolTipLastBackup_;
         tip += "\n" + (noProgressYet ? text("BackupInProgress") : progress);
     } else if (!toolTipLastBackup_.empty()) {
         tip += "\n" + text("LastBackup") + toolTipLastBackup_ + " \u2013 " +

@@ -10,8 +10,7 @@ void installTranslations(const QLocale& locale) {
     if (english->load(":/i18n/vxmonitor_en.qm")) QCoreApplication::installTranslator(english);
     // The last one installed is asked first.
     auto* local = new QTranslator(QCoreApplication::instance());
-    if (local->load(locale, "vxmonitor", "_", ":/i18n") &&
-        local->filePath() != english->filePath())
+    if (local->load(locale, "vxmonitor", "_", ":/i18n") && local->filePath() != english->filePath())
         QCoreApplication::installTranslator(local);
 }
 
