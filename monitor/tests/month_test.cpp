@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <random>
 
 #include "monitor_fixture.h"
@@ -146,6 +147,7 @@ TEST_F(SimulatedMonth, OneNoticePerRunAndNothingLeftBehind) {
         platform.delivered.clear();
     }
     RecordProperty("runs", runs);
+    std::cout << runs << " runs in " << days << " simulated days\n";
     EXPECT_GE(runs, days * 20);
 }
 
