@@ -4,6 +4,8 @@
 // with coarse times: such a file must still be read again.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "file_stamp.h"
 #include "monitor_fixture.h"
 
@@ -52,6 +54,25 @@ TEST_F(ProgressFiles, RemovedAndReplacedFilesAreSeen) {
     write(paths.itemFile(), "Data [1/1]");
     controller->updateProgress();
     EXPECT_EQ(statusTitle(), "75% - Copying files");
+}
+
+// The log is held open from tick to tick while a run lasts; a finished run's
+// log is deleted by the engine, and its space comes back only once it is let go.
+TEST_F(ProgressFiles, TheFinishedRunsLogIsLetGo) {
+    const auto logsHeldOpen = [] {
+        int held = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const auto target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (target.find("temp.log") != std::string::npos) ++held;
+        }
+        return held;
+    };
+    controller->backupTimerTick();
+    EXPECT_EQ(logsHeldOpen(), 1);
+    engine.finishRun("daily", vxsim::Outcome::Success, 1772701620);
+    controller->backupTimerTick();
+    EXPECT_EQ(logsHeldOpen(), 0);
 }
 
 // A stamp is trusted only when the file had been still for a while before

@@ -56,6 +56,7 @@ bool VXMController::isBackupRunning() {
 }
 
 void VXMController::idleTimerTick() {
+    const FileManager::Tick tick(fm);
     if (isBackupRunning()) {
         stopTimer(idleTimer);
         backupTimer = startPollingTimer(&VXMController::backupTimerTick);
@@ -67,6 +68,7 @@ void VXMController::idleTimerTick() {
 }
 
 void VXMController::backupTimerTick() {
+    const FileManager::Tick tick(fm);
     if (isBackupRunning()) {
         updateProgress();
         checkSnoozeSchedule();
@@ -119,6 +121,8 @@ void VXMController::cleanup(void* /*sender*/) {
         fm.removeItemAtPath(paths_.openRequest());
         platform_.openFile(paths_.preferencePane());
     }
+    // The progress update holds the log open while a run lasts.
+    progressFiles_.log.close();
 }
 
 }  // namespace vx

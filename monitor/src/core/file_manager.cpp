@@ -11,8 +11,7 @@
 namespace vx {
 
 bool FileManager::fileExistsAtPath(const std::string& path) const {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return existence_.exists(path);
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
@@ -78,6 +77,7 @@ bool FileManager::writeMarker(const std::string& path, std::string_view asciiTex
     // a file that has data makes some file systems (ext4) flush it on close,
     // which costs milliseconds per tick.
     if (holdsAlready(path, asciiText)) return true;
+    existence_.changed(path);
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -95,6 +95,7 @@ bool FileManager::writeMarker(const std::string& path, std::string_view asciiTex
 }
 
 bool FileManager::removeItemAtPath(const std::string& path) const {
+    existence_.changed(path);
     return ::unlink(path.c_str()) == 0;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "existence_cache.h"
+
 namespace vx {
 
 class FileManager {
@@ -24,6 +26,22 @@ class FileManager {
     // never followed, and the write then fails.
     bool writeMarker(const std::string& path, std::string_view asciiText) const;
     bool removeItemAtPath(const std::string& path) const;
+
+    // A polling tick: while it lasts, existence tests of files in the same
+    // folder share one look at the folder (existence_cache.h).
+    class Tick {
+      public:
+        explicit Tick(const FileManager& fm) : fm_(fm) { fm_.existence_.beginTick(); }
+        ~Tick() { fm_.existence_.endTick(); }
+        Tick(const Tick&) = delete;
+        Tick& operator=(const Tick&) = delete;
+
+      private:
+        const FileManager& fm_;
+    };
+
+  private:
+    mutable ExistenceCache existence_;
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cached_file.h"
 #include "file_manager.h"
 #include "text.h"
 
@@ -89,8 +90,21 @@ std::string preferenceDomainPath() {
 
 PreferenceDomain readPreferenceDomain(const std::string& path) {
     if (path.empty()) return {};
-    const auto text = FileManager().contentsAtPath(path);
-    return text ? parsePreferenceDomain(*text) : PreferenceDomain{};
+    // Read at every snooze check, every 2 seconds: the file is read and parsed
+    // again only when its stamp says it may have changed. Main thread only.
+    struct Seen {
+        CachedFile file;
+        std::optional<std::string> text;
+        PreferenceDomain domain;
+    };
+    static std::map<std::string, Seen> seen;
+    Seen& last = seen[path];
+    const CachedFile::Contents& now = last.file.read(FileManager(), path);
+    if (now.bytes != last.text) {
+        last.text = now.bytes;
+        last.domain = last.text ? parsePreferenceDomain(*last.text) : PreferenceDomain{};
+    }
+    return last.domain;
 }
 
 }  // namespace vx

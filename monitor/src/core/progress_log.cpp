@@ -57,50 +57,53 @@ class FileBytes : public LogBytes {
     std::string other_;
 };
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
+
+void ProgressLog::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    stamp_.reset();
+}
 
 std::optional<std::string> ProgressLog::answer(const std::string& path) {
     const timespec readStart = clock_();
-    // Non-blocking: a FIFO planted under the log's name must not hang the tick.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fd.get() < 0) {
-        forget();
-        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-        return std::string();  // there, but unreadable
+    if (::stat(path.c_str(), &st) != 0) {
+        close();
+        return std::nullopt;
     }
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        forget();
+    if (!S_ISREG(st.st_mode)) {
+        close();
         return std::string();
     }
-    const FileStamp stamp = FileStamp::of(st);
-    if (stamp_ && *stamp_ == stamp && settledBefore(*stamp_, readStart_)) return summary_.answer;
+    FileStamp stamp = FileStamp::of(st);
+    if (fd_ < 0 || !stamp_ || !stamp_->sameFile(stamp)) {
+        close();
+        // Non-blocking: a FIFO put in the log's place since the stat must not hang the tick.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) return std::string();  // there, but unreadable
+        // What was opened is what gets read, whatever the path named a moment ago.
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close();
+            return std::string();
+        }
+        stamp = FileStamp::of(st);
+    } else if (*stamp_ == stamp && settledBefore(*stamp_, readStart_)) {
+        return summary_.answer;
+    }
 
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto size = static_cast<std::uint64_t>(stamp.size);
     const bool grown = stamp_ && stamp_->sameFile(stamp) && size >= summary_.size;
     if (!grown) summary_ = {};
-    FileBytes bytes(fd.get());
+    FileBytes bytes(fd_);
     const std::uint64_t from =
         std::max(size - std::min(size, kFirstReadSize), extensionReadsFrom(summary_));
     bool ok = bytes.fetch(std::min(from, size), size);
     if (ok && grown && !continuesSummary(summary_, bytes)) summary_ = {};
     ok = ok && extendSummary(summary_, bytes, size);
     if (!ok) {
-        forget();
+        // Cut short while being read: read afresh next time.
+        stamp_.reset();
         summary_ = {};
         return std::string();
     }

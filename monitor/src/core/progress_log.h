@@ -1,10 +1,10 @@
 // The progress log as the monitor reads it at every run-polling tick: the
 // pipeline's answer for the log's bytes now, reading only what changed.
 //
-// It remembers the log's stamp and what it learnt from it. An unchanged log
-// costs an open and an fstat; a log that only grew is read from the start of
-// its last line; a log that was replaced, shrank or no longer ends the way it
-// did is read afresh.
+// It remembers the log's stamp and what it learnt from it, and keeps the log
+// open while a run lasts. An unchanged log costs a stat; a log that only grew
+// is read from the start of its last line; a log that was replaced, shrank or
+// no longer ends the way it did is read afresh.
 #pragma once
 
 #include <optional>
@@ -18,16 +18,22 @@ namespace vx {
 class ProgressLog {
   public:
     explicit ProgressLog(WallClock clock = systemWallClock) : clock_(std::move(clock)) {}
+    ~ProgressLog() { close(); }
+    ProgressLog(const ProgressLog&) = delete;
+    ProgressLog& operator=(const ProgressLog&) = delete;
 
     // Nothing when the log does not exist (following links); otherwise the
     // pipeline's output for its bytes, "" when it cannot be read.
     std::optional<std::string> answer(const std::string& path);
 
-  private:
-    void forget() { stamp_.reset(); }
+    // Lets go of the log (a finished run's log may be deleted: its space is
+    // given back only once nobody holds it open).
+    void close();
 
+  private:
     WallClock clock_;
-    std::optional<FileStamp> stamp_;  // of the bytes summary_ describes
+    int fd_ = -1;
+    std::optional<FileStamp> stamp_;  // of fd_'s file when summary_ was made
     timespec readStart_{};
     ProgressLogSummary summary_;
 };
