@@ -1,159 +1,218 @@
-// The monitor's costs per tick: an idle tick, and the progress tick on a
-// 1 GiB log against one 64 KiB read at its end and against the shell pipeline
-// that reading the log in process replaces.
+// The monitor's costs per tick, in process, on the logs and histories in
+// $VX_BENCH_DATA (made by vxbench-data): an idle tick; the progress tick on
+// every near-* log after one more file was reported, unchanged, and read
+// afresh, against one 64 KiB read at the log's end; the progress tick on
+// every far-* log after 1 MiB more of deletions; the success-rate counts of
+// every history-* log, unchanged, grown by a line and counted afresh.
+//
+// Every figure is the calling thread's CPU time for the measured call alone
+// (whatever a step needs before it, such as appending to a log, is left
+// out), so that machines busy with other work still compare fairly.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "bench_data.h"
+#include "bench_platform.h"
 #include "controller.h"
 #include "engine.h"
-#include "progress_reader.h"
+#include "history_counter.h"
+#include "progress_log.h"
 
 namespace {
 
-// A desktop that does nothing, so that only the controller's own work counts.
-class QuietPlatform : public vx::Platform {
-  public:
-    class QuietTimer : public vx::Timer {
-      public:
-        bool isValid() const override { return valid; }
-        void invalidate() override { valid = false; }
-        void fire() override {}
-        vx::TimePoint fireDate() const override { return {}; }
-        bool valid = true;
-    };
-    std::shared_ptr<vx::Timer> scheduledTimer(double, bool, vx::RunLoopMode,
-                                              std::function<void()>) override {
-        return std::make_shared<QuietTimer>();
+namespace fs = std::filesystem;
+
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Times fn alone for this iteration.
+template <typename F>
+void timed(benchmark::State& state, F&& fn) {
+    const double start = threadSeconds();
+    fn();
+    state.SetIterationTime(threadSeconds() - start);
+}
+
+// Files the monitor stops re-reading once they have been still for a while
+// (file_stamp.h) are given that while, as they have it during a real run:
+// waits until none of those under root changed in the last 2.1 seconds.
+void letFilesSettle(const std::string& root) {
+    const vx::EnginePaths paths(root);
+    timespec latest{};
+    for (const std::string& path :
+         {paths.statusFile(), paths.itemFile(), paths.percentFile(), root + "/prefs.conf",
+          paths.workFolder(),
+          fs::path(paths.pidFile(vx::BackupType::Daily)).parent_path().string()}) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) continue;
+        for (const timespec& t : {st.st_mtim, st.st_ctim})
+            if (t.tv_sec > latest.tv_sec) latest = t;
     }
-    vx::TimePoint now() const override { return vx::Clock::now(); }
-    vx::LocalTime localTime(vx::TimePoint) const override { return {}; }
-    std::unique_ptr<vx::StatusItem> createStatusItem() override { return nullptr; }
-    std::shared_ptr<vx::Sound> soundNamed(const std::string&) override { return nullptr; }
-    void beep() override {}
-    void setUserNotificationCenterDelegate(vx::UserNotificationCenterDelegate*) override {}
-    void deliverNotification(vx::UserNotification&) override {}
-    void removeDeliveredNotification(const vx::UserNotification&) override {}
-    void openFile(const std::string&) override {}
-    void openFileWithApplication(const std::string&, const std::string&) override {}
-    void openURL(const std::string&) override {}
-    void revealInFileViewer(const std::string&) override {}
-    std::optional<std::int64_t> defaultsInteger(const std::string&) const override { return {}; }
-    void setDefaultsInteger(const std::string&, std::int64_t) override {}
-    void synchronizeDefaults() override {}
-    vx::PreferenceDomain preferenceDomain() const override { return {}; }
-    std::string runShellCommand(const std::string&) override { return {}; }
-    void startDetached(const std::string&, const std::vector<std::string>&) override {}
-    std::string localizedString(const std::string& key) const override { return key; }
-    void terminate() override {}
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double left =
+        double(latest.tv_sec - now.tv_sec) + double(latest.tv_nsec - now.tv_nsec) * 1e-9 + 2.1;
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+struct Controller {
+    explicit Controller(const std::string& root)
+        : preferences(root + "/prefs.conf"),
+          platform(preferences),
+          controller(platform, vx::EnginePaths(root)) {
+        if (vxbench::readWhole(preferences) != vxbench::kPreferences)
+            std::ofstream(preferences) << vxbench::kPreferences;
+        controller.connectInterface(vx::loadInterface(platform));
+        controller.awakeFromNib();
+    }
+    std::string preferences;
+    vxbench::BenchPlatform platform;
+    vx::VXMController controller;
 };
 
-std::string tempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxmonitor-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-// VX_BENCH_LOG_MIB sets the log's size; 1024 (1 GiB) unless told.
-std::uint64_t logSize() {
-    const char* mib = std::getenv("VX_BENCH_LOG_MIB");
-    return (mib ? std::strtoull(mib, nullptr, 10) : 1024ULL) << 20;
-}
-
-// A sparse log of the given size whose last 16 KiB hold the latest item's
-// header and its progress lines, as during a long copy.
-struct BigLog {
-    BigLog() : folder(tempFolder()), path(vx::EnginePaths(folder).progressLog()) {
-        vxsim::Engine engine(folder);
-        engine.startRun("daily");
-        engine.setStatus("CopyingStatus");
-        engine.beginItem("Macintosh HD", 1, 1);
-        std::string tail = "\n--- Backup Item Macintosh HD [1/1] ---\n";
-        for (int file = 0; tail.size() < 16384; ++file)
-            tail += "Users/demo/file" + std::to_string(file) +
-                    ".txt\n\r  1,024 100%  1.00MB/s 0:00:00 (xfr#1, to-chk=" +
-                    std::to_string(90000 - file) + "/100000)\n";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const auto size = static_cast<off_t>(logSize());
-        if (fd < 0 || ::ftruncate(fd, size - static_cast<off_t>(tail.size())) != 0 ||
-            ::pwrite(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size())) !=
-                static_cast<ssize_t>(tail.size()))
-            std::abort();
-        ::close(fd);
-    }
-    ~BigLog() { std::filesystem::remove_all(folder); }
-    std::string folder;
-    std::string path;
-};
-
-const BigLog& bigLog() {
-    static const BigLog log;
-    return log;
-}
-
-void BM_IdleTick(benchmark::State& state) {
-    const std::string root = tempFolder();
+// Nothing running: the engine's folders are there, with no pid or check file.
+void idleTick(benchmark::State& state, const std::string& root) {
     vxsim::Engine(root).prepare();
-    QuietPlatform platform;
-    vx::VXMController controller(platform, vx::EnginePaths(root));
-    controller.connectInterface(vx::loadInterface(platform));
-    for (auto _ : state) controller.idleTimerTick();
-    std::filesystem::remove_all(root);
+    Controller c(root);
+    letFilesSettle(root);
+    for (auto _ : state) timed(state, [&] { c.controller.idleTimerTick(); });
+    state.counters["processes"] = double(c.platform.processesStarted());
 }
-BENCHMARK(BM_IdleTick);
 
-// A whole run-polling progress update: the log, "percent", the status and item files.
-void BM_ProgressTickBigLog(benchmark::State& state) {
-    QuietPlatform platform;
-    vx::VXMController controller(platform, vx::EnginePaths(bigLog().folder));
-    controller.connectInterface(vx::loadInterface(platform));
-    for (auto _ : state) controller.updateProgress();
+// The steady state of a run: between two ticks the engine reported one more file.
+void progressTickGrown(benchmark::State& state, const std::string& root) {
+    const std::vector<std::string> records = vxbench::engineFileRecords(1000);
+    const std::string log = vx::EnginePaths(root).progressLog();
+    Controller c(root);
+    // The percentage these reports give from the start, so that "percent" holds it already.
+    vxbench::appendTo(log, records.back());
+    c.controller.updateProgress();
+    letFilesSettle(root);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        vxbench::appendTo(log, records[next++ % records.size()]);
+        timed(state, [&] { c.controller.updateProgress(); });
+    }
 }
-BENCHMARK(BM_ProgressTickBigLog);
 
-void BM_ProgressReaderBigLog(benchmark::State& state) {
-    const std::string& path = bigLog().path;
-    for (auto _ : state) benchmark::DoNotOptimize(vx::progressPipelineOutput(path));
+void progressTickUnchanged(benchmark::State& state, const std::string& root) {
+    Controller c(root);
+    c.controller.updateProgress();
+    letFilesSettle(root);
+    for (auto _ : state) timed(state, [&] { c.controller.updateProgress(); });
 }
-BENCHMARK(BM_ProgressReaderBigLog);
 
-// The floor: open, fstat, one 64 KiB read at the end, close.
-void BM_Read64KiBAtEndOfBigLog(benchmark::State& state) {
-    const std::string& path = bigLog().path;
+void progressReadAfresh(benchmark::State& state, const std::string& root) {
+    const std::string log = vx::EnginePaths(root).progressLog();
+    for (auto _ : state)
+        timed(state, [&] { benchmark::DoNotOptimize(vx::progressPipelineOutput(log)); });
+}
+
+// The floor of any in-process reader: open, fstat, one 64 KiB read at the end, close.
+void read64KiBAtEnd(benchmark::State& state, const std::string& root) {
+    const std::string log = vx::EnginePaths(root).progressLog();
     std::string buffer(65536, '\0');
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        ::fstat(fd, &st);
-        benchmark::DoNotOptimize(
-            ::pread(fd, buffer.data(), buffer.size(), st.st_size - off_t(buffer.size())));
-        ::close(fd);
+        timed(state, [&] {
+            const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            ::fstat(fd, &st);
+            const off_t at = std::max<off_t>(0, st.st_size - off_t(buffer.size()));
+            benchmark::DoNotOptimize(::pread(fd, buffer.data(), buffer.size(), at));
+            ::close(fd);
+        });
     }
 }
-BENCHMARK(BM_Read64KiBAtEndOfBigLog);
 
-void BM_ShellPipelineBigLog(benchmark::State& state) {
-    const std::string command =
-        "LC_ALL=C /usr/bin/tac '" + bigLog().path +
-        "' | /usr/bin/sed '/^---.*Backup Item.*---$/q' | /usr/bin/grep -m1 '^\r.*-chk=.*)'"
-        " | /usr/bin/awk -F'[()]' '{ print $2 }' | /usr/bin/awk -F'[=/]' '{ print $2, $3 }'";
+// A long deletion phase: no report since the item header, 1 MiB more between two ticks.
+void progressTickAfter1MiB(benchmark::State& state, const std::string& root) {
+    const std::string deletions = vxbench::engineDeletions(1 << 20);
+    const std::string log = vx::EnginePaths(root).progressLog();
+    Controller c(root);
+    c.controller.updateProgress();  // the first tick reads back to the header
+    letFilesSettle(root);
     for (auto _ : state) {
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char out[256];
-        while (std::fread(out, 1, sizeof out, pipe) > 0) {
-        }
-        ::pclose(pipe);
+        vxbench::appendTo(log, deletions);
+        timed(state, [&] { c.controller.updateProgress(); });
     }
 }
-BENCHMARK(BM_ShellPipelineBigLog)->Unit(benchmark::kMillisecond);
+
+void successRateUnchanged(benchmark::State& state, const std::string& root) {
+    vx::HistoryCounter counter(vx::EnginePaths(root).historyLog());
+    counter.counts();
+    for (auto _ : state) timed(state, [&] { benchmark::DoNotOptimize(counter.counts()); });
+}
+
+void successRateGrown(benchmark::State& state, const std::string& root) {
+    const std::string history = vx::EnginePaths(root).historyLog();
+    vx::HistoryCounter counter(history);
+    counter.counts();
+    for (auto _ : state) {
+        vxbench::appendTo(history, "2026-03-05 09:07:00 daily SUCCESS\n");
+        timed(state, [&] { benchmark::DoNotOptimize(counter.counts()); });
+    }
+}
+
+void successRateAfresh(benchmark::State& state, const std::string& root) {
+    const std::string history = vx::EnginePaths(root).historyLog();
+    for (auto _ : state) {
+        timed(state, [&] { benchmark::DoNotOptimize(vx::HistoryCounter(history).counts()); });
+    }
+}
+
+using RootBenchmark = void (*)(benchmark::State&, const std::string&);
+
+void registerFor(const std::string& name, RootBenchmark fn, const std::string& root,
+                 std::int64_t iterations = 0) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(),
+                                           [fn, root](benchmark::State& s) { fn(s, root); });
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+    if (iterations > 0) b->Iterations(iterations);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* data = std::getenv("VX_BENCH_DATA");
+    if (!data) {
+        std::fprintf(stderr,
+                     "vxmonitor_bench: VX_BENCH_DATA names the folder vxbench-data filled\n");
+        return 2;
+    }
+    registerFor("idle_tick", idleTick, std::string(data) + "/idle");
+    std::vector<fs::path> roots{fs::directory_iterator(data), fs::directory_iterator()};
+    std::sort(roots.begin(), roots.end());
+    for (const fs::path& root : roots) {
+        const std::string name = root.filename().string();
+        if (name == "idle") continue;
+        if (name.starts_with("near-")) {
+            registerFor("progress_tick_grown/" + name, progressTickGrown, root);
+            registerFor("progress_tick_unchanged/" + name, progressTickUnchanged, root);
+            registerFor("progress_read_afresh/" + name, progressReadAfresh, root);
+            registerFor("read_64KiB_at_end/" + name, read64KiBAtEnd, root);
+        } else if (name.starts_with("far-")) {
+            registerFor("progress_tick_after_1MiB/" + name, progressTickAfter1MiB, root, 10);
+            registerFor("progress_read_afresh/" + name, progressReadAfresh, root, 3);
+        } else if (name.starts_with("history-")) {
+            registerFor("success_rate_unchanged/" + name, successRateUnchanged, root);
+            registerFor("success_rate_grown/" + name, successRateGrown, root);
+            registerFor("success_rate_afresh/" + name, successRateAfresh, root);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,11 @@
 // vxsim: stand-ins for the platform's disk tools. What it is depends on the
 // name it was started by (diskutil, bless, chflags, cp, vxsim-world), or on
 // its first argument when started as "vxsim".
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -19,7 +24,28 @@ int usage() {
     return 2;
 }
 
+// With VXSIM_CPU_LOG naming a file, each tool appends "NAME MICROSECONDS" of
+// its own CPU time at exit, so that a caller's figure can leave it out.
+std::string cpu_log_name;
+
+void report_cpu() {
+    const char* path = std::getenv("VXSIM_CPU_LOG");
+    rusage usage{};
+    if (!path || ::getrusage(RUSAGE_SELF, &usage) != 0) return;
+    const long long us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL +
+                         usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    const std::string line = cpu_log_name + " " + std::to_string(us) + "\n";
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
 int run_tool(const std::string& name, const Args& args) {
+    if (std::getenv("VXSIM_CPU_LOG")) {
+        cpu_log_name = name;
+        std::atexit(report_cpu);
+    }
     const World world = World::from_environment();
     Call call{name};
     call.insert(call.end(), args.begin(), args.end());

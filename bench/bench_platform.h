@@ -1,0 +1,33 @@
+// The tests' fake desktop, doing the one thing at each tick that the real
+// one does and the fake leaves out: reading the pane's preference file.
+#pragma once
+
+#include <string>
+
+#include "fake_platform.h"
+
+namespace vxbench {
+
+class BenchPlatform : public vx::test::FakePlatform {
+  public:
+    explicit BenchPlatform(std::string preferenceFile)
+        : preferenceFile_(std::move(preferenceFile)) {}
+    vx::PreferenceDomain preferenceDomain() const override {
+        return vx::readPreferenceDomain(preferenceFile_);
+    }
+    // Shell commands and programs the controller started.
+    std::size_t processesStarted() const {
+        return vx::test::eventsStartingWith(*this, "shell ").size() +
+               vx::test::eventsStartingWith(*this, "start ").size();
+    }
+
+  private:
+    std::string preferenceFile_;
+};
+
+// The pane's settings as a user leaves them: sound on, snooze window set.
+inline constexpr const char* kPreferences =
+    "[General]\nShowInMenuBar=true\nPlaySound=true\nSound=Glass\nRepeating=true\n"
+    "SnoozeEnabled=true\nSnoozeBegin=1\nSnoozeEnd=5\n";
+
+}  // namespace vxbench

@@ -1,0 +1,125 @@
+# The table scripts/bench prints, and its JSON, from the KEY<TAB>VALUE lines
+# it gathered. Variables: json (output path), logs and histories (labels,
+# smallest first). In-process figures are thread CPU time, medians of the
+# repetitions; a pipeline's figures are its wall-clock median and the mean
+# CPU time of all its processes, and ratios are taken against that CPU time.
+
+function has(k) { return (k in r) && r[k] != "" }
+function v(k) { return has(k) ? r[k] + 0 : -1 }
+function us(x) {
+    if (x < 0) return "n/a"
+    if (x >= 1e6) return sprintf("%.2f s", x / 1e6)
+    if (x >= 1e3) return sprintf("%.2f ms", x / 1e3)
+    return sprintf("%.2f us", x)
+}
+function times(x) { return x < 0 ? "n/a" : (x >= 100 ? sprintf("%.0fx", x) : sprintf("%.2fx", x)) }
+function ratio(a, b) { return (a < 0 || b <= 0) ? -1 : a / b }
+function esc(s) { gsub(/\\/, "\\\\", s); gsub(/"/, "\\\"", s); return s }
+
+# One row: what, measured, compared with, ratio, goal ("" for none), pass (1, 0, -1 unknown).
+function row(what, measured, against, rat, goal, pass) {
+    n++
+    W[n] = what; M[n] = measured; A[n] = against; R[n] = rat; G[n] = goal; P[n] = pass
+}
+function verdict(p) { return p == "" ? "" : (p == 1 ? "pass" : (p == 0 ? "FAIL" : "n/a")) }
+
+{ r[$1] = $2 }
+
+END {
+    nl = split(logs, L, " ")
+    nh = split(histories, H, " ")
+    big = r["meta.log"]
+    bigh = r["meta.history"]
+
+    for (i = 1; i <= nl; i++) {
+        near = "near-" L[i]
+        grown = v("gb.progress_tick_grown/" near)
+        floor64 = v("gb.read_64KiB_at_end/" near)
+        pipe_cpu = v("pipe.progress." near ".cpu_ms") * 1000
+        pipe_wall = v("pipe.progress." near ".wall_ms") * 1000
+        row("progress pipeline, " L[i] " log, latest report near the end", us(pipe_wall) " wall, " us(pipe_cpu) " CPU", "", "", "", "")
+        vs_pipe = ratio(pipe_cpu, grown)
+        vs_floor = ratio(grown, floor64)
+        goal1 = L[i] == big ? ">= 300x faster" : ""
+        row("progress tick after one more file, " L[i] " log", us(grown), "pipeline CPU", times(vs_pipe) " faster",
+            goal1, goal1 == "" ? "" : (vs_pipe < 0 ? -1 : vs_pipe >= 300))
+        goal2 = L[i] == big ? "<= 2x" : ""
+        row("  against open + fstat + 64 KiB pread + close", us(floor64), "that read", times(vs_floor),
+            goal2, goal2 == "" ? "" : (vs_floor < 0 ? -1 : vs_floor <= 2))
+        row("progress tick, log unchanged, " L[i], us(v("gb.progress_tick_unchanged/" near)), "", "", "", "")
+        row("progress read afresh (first tick), " L[i], us(v("gb.progress_read_afresh/" near)), "", "", "", "")
+    }
+    for (i = 1; i <= nl; i++) {
+        far = "far-" L[i]
+        tick = v("gb.progress_tick_after_1MiB/" far)
+        pipe_cpu = v("pipe.progress." far ".cpu_ms") * 1000
+        pipe_wall = v("pipe.progress." far ".wall_ms") * 1000
+        row("progress pipeline, " L[i] " log, no report since its item header", us(pipe_wall) " wall, " us(pipe_cpu) " CPU", "", "", "", "")
+        goal = L[i] == big ? "<= 2 ms" : ""
+        row("progress tick after 1 MiB more, " L[i] " log, no report since the header", us(tick),
+            "pipeline CPU", times(ratio(pipe_cpu, tick)) " faster", goal,
+            goal == "" ? "" : (tick < 0 ? -1 : tick <= 2000))
+        row("progress read afresh, " L[i] " log, back to the header", us(v("gb.progress_read_afresh/" far)), "", "", "", "")
+    }
+    for (i = 1; i <= nh; i++) {
+        h = "history-" H[i]
+        grep_cpu = v("pipe.grep." h ".cpu_ms") * 1000
+        wc_cpu = v("pipe.wc." h ".cpu_ms") * 1000
+        both = (grep_cpu < 0 || wc_cpu < 0) ? -1 : grep_cpu + wc_cpu
+        row("grep -c SUCCESS + wc -l | awk, " H[i] "-line history",
+            us(v("pipe.grep." h ".wall_ms") * 1000) " + " us(v("pipe.wc." h ".wall_ms") * 1000) " wall, " us(both) " CPU", "", "", "", "")
+        unchanged = v("gb.success_rate_unchanged/" h)
+        goal = H[i] == bigh ? "one stat, <= 5 us" : ""
+        pass = ""
+        if (goal != "") {
+            calls = r["census.history.calls"]
+            one_stat = v("census.history.syscalls") == 1 && calls ~ /^(newfstatat|stat|statx|fstatat64|stat64) x1$/
+            pass = unchanged < 0 ? -1 : (one_stat && unchanged <= 5)
+            extra = " (" calls ")"
+        } else extra = ""
+        row("success-rate refresh, history unchanged, " H[i] " lines", us(unchanged) extra, "pipelines CPU",
+            times(ratio(both, unchanged)) " faster", goal, pass)
+        row("success-rate refresh, one line more, " H[i] " lines", us(v("gb.success_rate_grown/" h)), "", "", "", "")
+        row("success-rate count afresh, " H[i] " lines", us(v("gb.success_rate_afresh/" h)), "", "", "", "")
+    }
+    idle = v("gb.idle_tick")
+    procs = v("gb.idle_tick.processes") + (has("census.idle.processes") ? v("census.idle.processes") : 0)
+    row("idle tick (" r["census.idle.syscalls_per_tick"] " system calls)", us(idle) ", " procs " processes started", "", "",
+        "< 20 us, no process", idle < 0 ? -1 : (idle < 20 && procs == 0))
+    cpu = v("idle.cpu_percent")
+    row("VXMonitor idle under Xvfb, " r["idle.seconds"] " s (utime + stime)", (cpu < 0 ? "n/a" : sprintf("%.4f %% of one core", cpu)),
+        "run time", (has("idle.run_percent") ? sprintf("%.4f %%", v("idle.run_percent")) : ""), "< 0.05 %", cpu < 0 ? -1 : cpu < 0.05)
+    rss = v("memory.rss_growth_kib")
+    heap = v("memory.heap_growth_kib")
+    row("memory across " r["memory.days"] " simulated days, after day 1", "+" rss " KiB resident, +" heap " KiB heap", "", "",
+        "flat within 1 MiB", rss < 0 ? -1 : (rss <= 1024 && heap <= 1024))
+    own = v("vxutil.own_ms") * 1000
+    row("vxutil's own CPU per run, from the scheduler (" r["vxutil.calls"] " stand-in calls)",
+        us(own), "run in all", us(v("vxutil.total_ms") * 1000), "< 5 ms", own < 0 ? -1 : own < 5000)
+    row("  the same as the run's rusage less what the stand-ins report",
+        us(v("vxutil.total_less_standins_ms") * 1000), "stand-ins", us(v("vxutil.standins_ms") * 1000), "", "")
+    row("  for scale: own CPU of vxutil -v, and of /bin/true (start and exit only)",
+        us(v("vxutil.version_ms") * 1000) ", " us(v("vxutil.true_ms") * 1000), "", "", "", "")
+    cfr = v("vxutil.copy_file_range")
+    row("boot file copied in the kernel", cfr > 0 ? "yes (" cfr " copy_file_range calls)" : "no", "", "", "in the kernel", cfr < 0 ? -1 : cfr > 0)
+
+    kind = r["meta.tiny"] == 1 ? "--tiny (goals shown, not held)" : "full"
+    printf "\nVorlix benchmarks, %s: %s x %s, load %s, %s run\n\n", r["meta.date"], r["meta.nproc"], r["meta.cpu"], r["meta.load"], kind
+    fmt = "| %-78s | %-38s | %-13s | %-14s | %-19s | %-6s |\n"
+    printf fmt, "what", "measured (median)", "compared with", "ratio", "goal", "result"
+    printf "|%s|%s|%s|%s|%s|%s|\n", "--------------------------------------------------------------------------------", "----------------------------------------", "---------------", "----------------", "---------------------", "--------"
+    for (i = 1; i <= n; i++) printf fmt, W[i], M[i], A[i], R[i], G[i], verdict(P[i])
+
+    printf "{\n  \"date\": \"%s\",\n  \"machine\": {\"cpu\": \"%s\", \"nproc\": %s, \"load\": \"%s\"},\n  \"tiny\": %s,\n  \"rows\": [\n", \
+        esc(r["meta.date"]), esc(r["meta.cpu"]), r["meta.nproc"], esc(r["meta.load"]), (r["meta.tiny"] == 1 ? "true" : "false") > json
+    for (i = 1; i <= n; i++) {
+        printf "    {\"what\": \"%s\", \"measured\": \"%s\", \"compared_with\": \"%s\", \"ratio\": \"%s\", \"goal\": \"%s\", \"pass\": %s}%s\n", \
+            esc(W[i]), esc(M[i]), esc(A[i]), esc(R[i]), esc(G[i]), (P[i] == "" || P[i] == -1 ? "null" : (P[i] ? "true" : "false")), (i < n ? "," : "") > json
+    }
+    printf "  ],\n  \"raw\": {\n" > json
+    k = 0
+    for (key in r) keys[++k] = key
+    for (i = 1; i <= k; i++)
+        printf "    \"%s\": \"%s\"%s\n", esc(keys[i]), esc(r[keys[i]]), (i < k ? "," : "") > json
+    printf "  }\n}\n" > json
+}
