@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -37,12 +38,27 @@ double threadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// What reading the clock twice costs: taken off every figure, so that calls
+// of a few microseconds are not made to look slower (nor their ratios closer to 1).
+double clockOverhead() {
+    static const double overhead = [] {
+        std::vector<double> samples(20001);
+        for (double& sample : samples) {
+            const double start = threadSeconds();
+            sample = threadSeconds() - start;
+        }
+        std::nth_element(samples.begin(), samples.begin() + 10000, samples.end());
+        return samples[10000];
+    }();
+    return overhead;
+}
+
 // Times fn alone for this iteration.
 template <typename F>
 void timed(benchmark::State& state, F&& fn) {
     const double start = threadSeconds();
     fn();
-    state.SetIterationTime(threadSeconds() - start);
+    state.SetIterationTime(std::max(0.0, threadSeconds() - start - clockOverhead()));
 }
 
 // Files the monitor stops re-reading once they have been still for a while
@@ -192,6 +208,8 @@ int main(int argc, char** argv) {
                      "vxmonitor_bench: VX_BENCH_DATA names the folder vxbench-data filled\n");
         return 2;
     }
+    std::fprintf(stderr, "vxmonitor_bench: reading the thread CPU clock twice costs %.3f us\n",
+                 clockOverhead() * 1e6);
     registerFor("idle_tick", idleTick, std::string(data) + "/idle");
     std::vector<fs::path> roots{fs::directory_iterator(data), fs::directory_iterator()};
     std::sort(roots.begin(), roots.end());

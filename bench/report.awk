@@ -104,7 +104,8 @@ END {
     row("boot file copied in the kernel", cfr > 0 ? "yes (" cfr " copy_file_range calls)" : "no", "", "", "in the kernel", cfr < 0 ? -1 : cfr > 0)
 
     kind = r["meta.tiny"] == 1 ? "--tiny (goals shown, not held)" : "full"
-    printf "\nVorlix benchmarks, %s: %s x %s, load %s, %s run\n\n", r["meta.date"], r["meta.nproc"], r["meta.cpu"], r["meta.load"], kind
+    printf "\nVorlix benchmarks, %s: %s x %s, load %s, %s run\n", r["meta.date"], r["meta.nproc"], r["meta.cpu"], r["meta.load"], kind
+    printf "(in process: thread CPU time of the call alone, less %s us for reading the clock)\n\n", r["gb.clock_overhead_us"]
     fmt = "| %-78s | %-38s | %-13s | %-14s | %-19s | %-6s |\n"
     printf fmt, "what", "measured (median)", "compared with", "ratio", "goal", "result"
     printf "|%s|%s|%s|%s|%s|%s|\n", "--------------------------------------------------------------------------------", "----------------------------------------", "---------------", "----------------", "---------------------", "--------"

@@ -68,32 +68,40 @@ void ProgressLog::close() {
 std::optional<std::string> ProgressLog::answer(const std::string& path) {
     const timespec readStart = clock_();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        close();
-        return std::nullopt;
+    FileStamp stamp;
+    if (fd_ >= 0) {
+        // Still the log that is held open, and has it changed? One stat tells.
+        if (::stat(path.c_str(), &st) != 0) {
+            close();
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            close();
+            return std::string();
+        }
+        stamp = FileStamp::of(st);
+        if (!stamp_->sameFile(stamp)) {
+            close();
+        } else if (*stamp_ == stamp && settledBefore(*stamp_, readStart_)) {
+            return summary_.answer;
+        }
     }
-    if (!S_ISREG(st.st_mode)) {
-        close();
-        return std::string();
-    }
-    FileStamp stamp = FileStamp::of(st);
-    if (fd_ < 0 || !stamp_ || !stamp_->sameFile(stamp)) {
-        close();
-        // Non-blocking: a FIFO put in the log's place since the stat must not hang the tick.
+    if (fd_ < 0) {
+        // Non-blocking: a FIFO in the log's place must not hang the tick.
         fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) return std::string();  // there, but unreadable
-        // What was opened is what gets read, whatever the path named a moment ago.
+        if (fd_ < 0) {
+            if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+            return std::string();  // there, but unreadable
+        }
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close();
             return std::string();
         }
         stamp = FileStamp::of(st);
-    } else if (*stamp_ == stamp && settledBefore(*stamp_, readStart_)) {
-        return summary_.answer;
     }
 
     const auto size = static_cast<std::uint64_t>(stamp.size);
-    const bool grown = stamp_ && stamp_->sameFile(stamp) && size >= summary_.size;
+    const bool grown = stamp_ && size >= summary_.size;  // stamp_ is the same file's
     if (!grown) summary_ = {};
     FileBytes bytes(fd_);
     const std::uint64_t from =
@@ -103,7 +111,7 @@ std::optional<std::string> ProgressLog::answer(const std::string& path) {
     ok = ok && extendSummary(summary_, bytes, size);
     if (!ok) {
         // Cut short while being read: read afresh next time.
-        stamp_.reset();
+        close();
         summary_ = {};
         return std::string();
     }

@@ -33,7 +33,7 @@ class ProgressLog {
   private:
     WallClock clock_;
     int fd_ = -1;
-    std::optional<FileStamp> stamp_;  // of fd_'s file when summary_ was made
+    std::optional<FileStamp> stamp_;  // of fd_'s file when summary_ was made (set while it is open)
     timespec readStart_{};
     ProgressLogSummary summary_;
 };
