@@ -66,7 +66,7 @@ END {
         grep_cpu = v("pipe.grep." h ".cpu_ms") * 1000
         wc_cpu = v("pipe.wc." h ".cpu_ms") * 1000
         both = (grep_cpu < 0 || wc_cpu < 0) ? -1 : grep_cpu + wc_cpu
-        row("grep -c SUCCESS + wc -l | awk, " H[i] "-line history",
+        row("grep -c SUCCESS and wc -l piped to awk, " H[i] "-line history",
             us(v("pipe.grep." h ".wall_ms") * 1000) " + " us(v("pipe.wc." h ".wall_ms") * 1000) " wall, " us(both) " CPU", "", "", "", "")
         unchanged = v("gb.success_rate_unchanged/" h)
         goal = H[i] == bigh ? "one stat, <= 5 us" : ""
