@@ -2,9 +2,13 @@
 // one does and the fake leaves out: reading the pane's preference file.
 #pragma once
 
+#include <fstream>
 #include <string>
 
+#include "bench_data.h"
+#include "controller.h"
 #include "fake_platform.h"
+#include "interface.h"
 
 namespace vxbench {
 
@@ -29,5 +33,21 @@ class BenchPlatform : public vx::test::FakePlatform {
 inline constexpr const char* kPreferences =
     "[General]\nShowInMenuBar=true\nPlaySound=true\nSound=Glass\nRepeating=true\n"
     "SnoozeEnabled=true\nSnoozeBegin=1\nSnoozeEnd=5\n";
+
+// A started monitor on the bench platform, its preference file written under root.
+struct BenchMonitor {
+    explicit BenchMonitor(const std::string& root)
+        : preferences(root + "/prefs.conf"),
+          platform(preferences),
+          controller(platform, vx::EnginePaths(root)) {
+        // Rewritten only when it differs, so that its stamp stays settled between benchmarks.
+        if (readWhole(preferences) != kPreferences) std::ofstream(preferences) << kPreferences;
+        controller.connectInterface(vx::loadInterface(platform));
+        controller.awakeFromNib();
+    }
+    std::string preferences;
+    BenchPlatform platform;
+    vx::VXMController controller;
+};
 
 }  // namespace vxbench

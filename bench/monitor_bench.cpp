@@ -83,25 +83,10 @@ void letFilesSettle(const std::string& root) {
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }
 
-struct Controller {
-    explicit Controller(const std::string& root)
-        : preferences(root + "/prefs.conf"),
-          platform(preferences),
-          controller(platform, vx::EnginePaths(root)) {
-        if (vxbench::readWhole(preferences) != vxbench::kPreferences)
-            std::ofstream(preferences) << vxbench::kPreferences;
-        controller.connectInterface(vx::loadInterface(platform));
-        controller.awakeFromNib();
-    }
-    std::string preferences;
-    vxbench::BenchPlatform platform;
-    vx::VXMController controller;
-};
-
 // Nothing running: the engine's folders are there, with no pid or check file.
 void idleTick(benchmark::State& state, const std::string& root) {
     vxsim::Engine(root).prepare();
-    Controller c(root);
+    vxbench::BenchMonitor c(root);
     letFilesSettle(root);
     for (auto _ : state) timed(state, [&] { c.controller.idleTimerTick(); });
     state.counters["processes"] = double(c.platform.processesStarted());
@@ -111,7 +96,7 @@ void idleTick(benchmark::State& state, const std::string& root) {
 void progressTickGrown(benchmark::State& state, const std::string& root) {
     const std::vector<std::string> records = vxbench::engineFileRecords(1000);
     const std::string log = vx::EnginePaths(root).progressLog();
-    Controller c(root);
+    vxbench::BenchMonitor c(root);
     // The percentage these reports give from the start, so that "percent" holds it already.
     vxbench::appendTo(log, records.back());
     c.controller.updateProgress();
@@ -124,7 +109,7 @@ void progressTickGrown(benchmark::State& state, const std::string& root) {
 }
 
 void progressTickUnchanged(benchmark::State& state, const std::string& root) {
-    Controller c(root);
+    vxbench::BenchMonitor c(root);
     c.controller.updateProgress();
     letFilesSettle(root);
     for (auto _ : state) timed(state, [&] { c.controller.updateProgress(); });
@@ -156,7 +141,7 @@ void read64KiBAtEnd(benchmark::State& state, const std::string& root) {
 void progressTickAfter1MiB(benchmark::State& state, const std::string& root) {
     const std::string deletions = vxbench::engineDeletions(1 << 20);
     const std::string log = vx::EnginePaths(root).progressLog();
-    Controller c(root);
+    vxbench::BenchMonitor c(root);
     c.controller.updateProgress();  // the first tick reads back to the header
     letFilesSettle(root);
     for (auto _ : state) {

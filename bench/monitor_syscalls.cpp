@@ -29,20 +29,6 @@ void marker(const char* text) {
     [[maybe_unused]] const ssize_t ignored = ::write(-1, text, std::strlen(text));
 }
 
-struct Monitor {
-    explicit Monitor(const std::string& root)
-        : preferences(root + "/prefs.conf"),
-          platform(preferences),
-          controller(platform, vx::EnginePaths(root)) {
-        std::ofstream(preferences) << vxbench::kPreferences;
-        controller.connectInterface(vx::loadInterface(platform));
-        controller.awakeFromNib();
-    }
-    std::string preferences;
-    vxbench::BenchPlatform platform;
-    vx::VXMController controller;
-};
-
 void settle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 }
@@ -58,7 +44,7 @@ int main(int argc, char** argv) {
         counter.counts();
         marker("vxbench:end");
     } else if (mode == "idle" && argc > 3) {
-        Monitor m(argv[2]);
+        vxbench::BenchMonitor m(argv[2]);
         m.controller.idleTimerTick();
         settle();
         m.controller.idleTimerTick();  // what was too fresh to keep is kept from now on
@@ -70,7 +56,7 @@ int main(int argc, char** argv) {
     } else if (mode == "progress") {
         const std::vector<std::string> records = vxbench::engineFileRecords(1);
         const std::string log = vx::EnginePaths(argv[2]).progressLog();
-        Monitor m(argv[2]);
+        vxbench::BenchMonitor m(argv[2]);
         vxbench::appendTo(log, records.front());
         m.controller.updateProgress();
         settle();
