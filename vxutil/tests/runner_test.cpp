@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -27,6 +29,16 @@ TEST(Runner, PassesArgumentsUnchangedAndGivesAnEmptyStandardInput) {
     EXPECT_EQ(r.out, "[a b][][*][$HOME]");
     EXPECT_TRUE(r.status.success());
     EXPECT_EQ(r.status.describe(), "exit code: 0");
+}
+
+// Signals are blocked while the child is being started; it must not keep them so.
+TEST(Runner, TheChildStartsWithOurSignalMask) {
+    std::ifstream status("/proc/self/status");
+    std::string ours;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigBlk:")) ours = line + "\n";
+    // grep itself, not a shell: a shell sets its own mask as it starts.
+    EXPECT_EQ(fns::run_program("/bin/grep", {"^SigBlk:", "/proc/self/status"}).out, ours);
 }
 
 TEST(Runner, ReportsDeathBySignal) {
