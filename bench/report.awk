@@ -100,6 +100,9 @@ END {
         us(v("vxutil.total_less_standins_ms") * 1000), "stand-ins", us(v("vxutil.standins_ms") * 1000), "", "")
     row("  for scale: own CPU of vxutil -v, and of /bin/true (start and exit only)",
         us(v("vxutil.version_ms") * 1000) ", " us(v("vxutil.true_ms") * 1000), "", "", "", "")
+    floor = v("vxutil.floor_ms") * 1000
+    row("  for scale: own CPU of a program that only starts " r["vxutil.calls"] " children the same way",
+        us(floor), "vxutil's run", floor > 0 && own > 0 ? times(own / floor) : "", "", "")
     cfr = v("vxutil.copy_file_range")
     row("boot file copied in the kernel", cfr > 0 ? "yes (" cfr " copy_file_range calls)" : "no", "", "", "in the kernel", cfr < 0 ? -1 : cfr > 0)
 
