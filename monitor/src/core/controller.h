@@ -119,8 +119,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     std::string currentBackupItem;
 
   private:
-    // Polling timers: 2 s, repeating, common modes, fired at once.
-    std::shared_ptr<Timer> startPollingTimer(void (VXMController::*tick)());
+    // Starts a polling timer into `timer` (2 s, repeating, common modes) and
+    // fires it at once; the tick may stop and drop `timer` while it runs.
+    void startPolling(std::shared_ptr<Timer>& timer, void (VXMController::*tick)());
     static void stopTimer(std::shared_ptr<Timer>& timer);
     bool& shouldCheckLog(BackupType type);
     MenuItem* statusLine() const;
@@ -134,6 +135,14 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // What the menu refresh and the snooze check tell the tooltip.
     void menuRefreshedForToolTip(bool running);
     void snoozeCheckedForToolTip(std::string heldRun);
+    // Ticks the Do Not Disturb duration of `hours`, and no other.
+    void tickDuration(std::int64_t hours);
+    void holdNextRun(const std::string& text);
+    // The status line's image for the last backup's result.
+    void showResultImage();
+    // The last backup's date and time as the status line shows them; nothing
+    // without a last backup type or a valid stamp in its file.
+    std::optional<std::string> lastBackupDateText() const;
     // The last-backup-type file's type; empty when the file is missing, and
     // when it names no known type.
     std::optional<std::optional<BackupType>> readLastBackupType() const;

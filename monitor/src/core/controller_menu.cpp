@@ -7,7 +7,6 @@
 namespace vx {
 namespace {
 
-constexpr const char* kLastBackupUnknown = "[...]";
 // The monitor's setting for the program that shows logs; without it a log
 // opens in the desktop's default application for the file.
 constexpr const char* kLogViewerKey = "LogViewer";
@@ -73,15 +72,19 @@ void VXMController::updateMenu() {
 
 void VXMController::refreshLastBackup(bool running) {
     if (running) return;  // the status line shows the run's progress
+    if (MenuItem* line = statusLine())
+        line->setTitle(lastBackupDateText().value_or(kLastBackupUnknown));
+    setResultImage();
+}
+
+std::optional<std::string> VXMController::lastBackupDateText() const {
+    if (!lastBackupType) return std::nullopt;
     const std::string stampText =
         fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType)).value_or("");
-    if (MenuItem* line = statusLine()) {
-        // A missing or malformed stamp leaves no date to show.
-        const auto stamp = parseBackupStamp(stampText);
-        line->setTitle(stamp ? formatStampDate(*stamp) + " " + stampTimePart(stampText)
-                             : kLastBackupUnknown);
-    }
-    setResultImage();
+    // A missing or malformed stamp leaves no date to show.
+    const auto stamp = parseBackupStamp(stampText);
+    if (!stamp) return std::nullopt;
+    return formatStampDate(*stamp) + " " + stampTimePart(stampText);
 }
 
 void VXMController::refreshSuccessRate() {

@@ -7,15 +7,14 @@ void VXMController::showCompletedWindow() {
     UserNotification notification;
     notification.title = "Vorlix";
 
-    menuImage = "vx.tiff";
+    menuImage = kIdleImage;
     if (statusItem) statusItem->setImage(menuImage, true);
 
     if (const auto type = readLastBackupType()) lastBackupType = *type;
 
-    const char* resultImage = backupFailed ? "caution_small.tiff" : "complete.tiff";
     notification.subtitle =
         platform_.localizedString(backupFailed ? "BackupFailure" : "BackupSuccess");
-    if (MenuItem* line = statusLine()) line->setImage(resultImage);
+    showResultImage();
 
     notification.informativeText = platform_.localizedString("BackupExplanation");
     notification.defaultSound = true;

@@ -2,14 +2,6 @@
 #include "controller.h"
 
 namespace vx {
-namespace {
-
-constexpr const char* kIdleImage = "vx.tiff";
-constexpr const char* kRunningImage = "running.tiff";
-constexpr const char* kSuccessImage = "complete.tiff";
-constexpr const char* kFailureImage = "caution_small.tiff";
-
-}  // namespace
 
 bool& VXMController::shouldCheckLog(BackupType type) {
     switch (type) {
@@ -59,8 +51,7 @@ void VXMController::idleTimerTick() {
     const FileManager::Tick tick(fm);
     if (isBackupRunning()) {
         stopTimer(idleTimer);
-        backupTimer = startPollingTimer(&VXMController::backupTimerTick);
-        if (auto timer = backupTimer) timer->fire();
+        startPolling(backupTimer, &VXMController::backupTimerTick);
         return;
     }
     checkPrivacyAssistant();
@@ -76,8 +67,7 @@ void VXMController::backupTimerTick() {
     }
     backupFinished();
     stopTimer(backupTimer);
-    idleTimer = startPollingTimer(&VXMController::idleTimerTick);
-    if (auto timer = idleTimer) timer->fire();
+    startPolling(idleTimer, &VXMController::idleTimerTick);
 }
 
 void VXMController::backupFinished() {
@@ -107,6 +97,10 @@ void VXMController::setResultImage() {
     lastBackupType = *type;
     if (!lastBackupType) return;
     backupFailed = fm.fileExistsAtPath(paths_.errorFile(*lastBackupType));
+    showResultImage();
+}
+
+void VXMController::showResultImage() {
     if (MenuItem* line = statusLine()) line->setImage(backupFailed ? kFailureImage : kSuccessImage);
 }
 

@@ -45,6 +45,10 @@ void VXMController::restoreDoNotDisturbDuration() {
     if (!doNotDisturbMenu) return;
     std::int64_t hours = platform_.defaultsInteger(kDurationKey).value_or(0);
     if (hours == 0) hours = kDefaultDoNotDisturbHours;
+    tickDuration(hours);
+}
+
+void VXMController::tickDuration(std::int64_t hours) {
     for (int tag = kShortestDoNotDisturb; tag <= kLongestDoNotDisturb; ++tag) {
         if (MenuItem* item = doNotDisturbMenu->itemWithTag(tag)) item->setState(ItemState::Off);
     }
@@ -57,10 +61,7 @@ void VXMController::restoreDoNotDisturbDuration() {
 void VXMController::updateDoNotDisturbMenu(MenuItem* sender) {
     if (!sender || !doNotDisturbMenu) return;
     const int hours = sender->tag();
-    for (int tag = kShortestDoNotDisturb; tag <= kLongestDoNotDisturb; ++tag) {
-        if (MenuItem* item = doNotDisturbMenu->itemWithTag(tag)) item->setState(ItemState::Off);
-    }
-    if (MenuItem* chosen = doNotDisturbMenu->itemWithTag(hours)) chosen->setState(ItemState::On);
+    tickDuration(hours);
     platform_.setDefaultsInteger(kDurationKey, hours);
     platform_.synchronizeDefaults();
     setDoNotDisturbTimer(hours);
@@ -101,6 +102,16 @@ void VXMController::endDoNotDisturb() {
     stopTimer(doNotDisturbTimer);
 }
 
+// The next-run line says why no run comes now, and offers no list of runs.
+void VXMController::holdNextRun(const std::string& text) {
+    if (nextScheduledMenuItem) {
+        nextScheduledMenuItem->setTitle(text);
+        nextScheduledMenuItem->setEnabled(false);
+        nextScheduledMenuItem->setSubmenu(nullptr);
+    }
+    snoozeCheckedForToolTip(text);
+}
+
 void VXMController::checkSnoozeSchedule() {
     const TimePoint now = platform_.now();
     const std::int64_t hour = platform_.localTime(now).hour;
@@ -112,13 +123,7 @@ void VXMController::checkSnoozeSchedule() {
     if (fm.fileExistsAtPath(paths_.pausedMarker())) {
         const std::uint32_t seconds =
             doNotDisturbTimer ? secondsApart(now, doNotDisturbTimer->fireDate()) : 0;
-        if (nextScheduledMenuItem) {
-            nextScheduledMenuItem->setTitle(platform_.localizedString("Resting") +
-                                            countdownText(seconds));
-            nextScheduledMenuItem->setEnabled(false);
-            nextScheduledMenuItem->setSubmenu(nullptr);
-        }
-        snoozeCheckedForToolTip(platform_.localizedString("Resting") + countdownText(seconds));
+        holdNextRun(platform_.localizedString("Resting") + countdownText(seconds));
         return;
     }
 
@@ -133,12 +138,7 @@ void VXMController::checkSnoozeSchedule() {
         // Read back: the marker is what the engine sees. When it could not be
         // written the end time is shown all the same.
         const std::string shown = fm.utf8TextAtPath(paths_.snoozedMarker()).value_or(endText);
-        if (nextScheduledMenuItem) {
-            nextScheduledMenuItem->setTitle(platform_.localizedString("Snoozed") + shown);
-            nextScheduledMenuItem->setEnabled(false);
-            nextScheduledMenuItem->setSubmenu(nullptr);
-        }
-        snoozeCheckedForToolTip(platform_.localizedString("Snoozed") + shown);
+        holdNextRun(platform_.localizedString("Snoozed") + shown);
     } else {
         if (fm.fileExistsAtPath(paths_.snoozedMarker()))
             fm.removeItemAtPath(paths_.snoozedMarker());

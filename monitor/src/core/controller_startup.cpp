@@ -46,22 +46,21 @@ void VXMController::stopTimer(std::shared_ptr<Timer>& timer) {
     timer.reset();
 }
 
-std::shared_ptr<Timer> VXMController::startPollingTimer(void (VXMController::*tick)()) {
-    auto timer = platform_.scheduledTimer(kPollingInterval, true, RunLoopMode::Common,
-                                          [this, tick] { (this->*tick)(); });
-    return timer;
+void VXMController::startPolling(std::shared_ptr<Timer>& timer, void (VXMController::*tick)()) {
+    timer = platform_.scheduledTimer(kPollingInterval, true, RunLoopMode::Common,
+                                     [this, tick] { (this->*tick)(); });
+    if (auto started = timer) started->fire();
 }
 
 void VXMController::awakeFromNib() {
     const PreferenceDomain domain = platform_.preferenceDomain();
-    menuImage = "vx.tiff";
+    menuImage = kIdleImage;
 
     // A Do Not Disturb period does not survive a restart.
     if (fm.fileExistsAtPath(paths_.pausedMarker())) fm.removeItemAtPath(paths_.pausedMarker());
 
     // The first idle tick runs now, before the status item exists.
-    idleTimer = startPollingTimer(&VXMController::idleTimerTick);
-    if (auto timer = idleTimer) timer->fire();
+    startPolling(idleTimer, &VXMController::idleTimerTick);
 
     watchdogTimer = platform_.scheduledTimer(kWatchdogInterval, true, RunLoopMode::Default,
                                              [this] { watchdog(); });
@@ -100,8 +99,7 @@ void VXMController::menuDidClose(Menu* /*menu*/) {
 void VXMController::watchdog() {
     if ((idleTimer && idleTimer->isValid()) || (backupTimer && backupTimer->isValid())) return;
     fm.writeMarker(paths_.noTimerFile(), formatDateTime(platform_.localTime(platform_.now())));
-    backupTimer = startPollingTimer(&VXMController::backupTimerTick);
-    if (auto timer = backupTimer) timer->fire();
+    startPolling(backupTimer, &VXMController::backupTimerTick);
 }
 
 }  // namespace vx

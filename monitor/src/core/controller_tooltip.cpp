@@ -3,26 +3,17 @@
 // scheduled run. It is built from what the other operations already know, so
 // that the ticks read no file for it; start-up and a run's end read the last
 // backup's date, which otherwise only the menu refresh reads.
-#include "backup_stamp.h"
 #include "controller.h"
 
 namespace vx {
 namespace {
 
 constexpr const char* kProductName = "Vorlix";
-constexpr const char* kRunningImage = "running.tiff";
-constexpr const char* kLastBackupUnknown = "[...]";
 
 }  // namespace
 
 void VXMController::refreshToolTip() {
-    toolTipLastBackup_.clear();
-    if (lastBackupType) {
-        const std::string stampText =
-            fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType)).value_or("");
-        if (const auto stamp = parseBackupStamp(stampText))
-            toolTipLastBackup_ = formatStampDate(*stamp) + " " + stampTimePart(stampText);
-    }
+    toolTipLastBackup_ = lastBackupDateText().value_or("");
     updateToolTip();
 }
 

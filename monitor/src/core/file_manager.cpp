@@ -46,12 +46,6 @@ std::optional<std::string> FileManager::utf8TextAtPath(const std::string& path) 
     return trimmed(*data);
 }
 
-std::optional<std::string> FileManager::asciiTextAtPath(const std::string& path) const {
-    auto data = contentsAtPath(path);
-    if (!data || !isAscii(*data)) return std::nullopt;
-    return trimmed(*data);
-}
-
 namespace {
 
 // Whether path is a regular file (not a link) that holds exactly text.

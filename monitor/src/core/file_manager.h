@@ -19,7 +19,6 @@ class FileManager {
     // Whole file as UTF-8 text (ASCII text), trimmed of white space and line
     // ends; nothing when it is missing, unreadable or not in that encoding.
     std::optional<std::string> utf8TextAtPath(const std::string& path) const;
-    std::optional<std::string> asciiTextAtPath(const std::string& path) const;
     // Writes a marker, not atomically; one that already holds the text is left
     // as it is. The work folder lies in /tmp, where
     // anyone may plant a symbolic link under a marker's name: such a link is

@@ -32,8 +32,6 @@ class HistoryCounter {
     // A log that cannot be read, or is not a regular file, counts 0 and 0.
     std::optional<HistoryCounts> counts();
 
-    const std::string& path() const { return path_; }
-
   private:
     struct Identity {
         dev_t device = 0;

@@ -12,7 +12,7 @@ Interface loadInterface(Platform& platform) {
     ui.theMenu = std::make_shared<Menu>("Vorlix");
     Menu& menu = *ui.theMenu;
 
-    MenuItem& statusLine = menu.addItem("[...]", Action::None, kStatusLineTag);
+    MenuItem& statusLine = menu.addItem(kLastBackupUnknown, Action::None, kStatusLineTag);
     statusLine.setEnabled(false);
     menu.addItem(text("SuccessRate"), Action::None, kSuccessRateTag).setEnabled(false);
     menu.addSeparator();

@@ -18,6 +18,15 @@ inline constexpr int kDoNotDisturbTag = 13;
 inline constexpr int kShortestDoNotDisturb = 1;
 inline constexpr int kLongestDoNotDisturb = 8;
 
+// The status item's images while idle and while a run is active; the status
+// line's images for the last backup's result, and its title while no last
+// backup's date is known.
+inline constexpr const char* kIdleImage = "vx.tiff";
+inline constexpr const char* kRunningImage = "running.tiff";
+inline constexpr const char* kSuccessImage = "complete.tiff";
+inline constexpr const char* kFailureImage = "caution_small.tiff";
+inline constexpr const char* kLastBackupUnknown = "[...]";
+
 struct Interface {
     std::shared_ptr<Menu> theMenu;
     std::shared_ptr<Menu> doNotDisturbMenu;

@@ -33,10 +33,6 @@ void say(std::string_view line) {
     std::fputc('\n', stdout);
 }
 
-void say_raw(std::string_view text) {
-    write_all(stdout, text);
-}
-
 void stop(std::string_view line) {
     say(line);
     exit_flushed(kOrderlyStopStatus);

@@ -16,9 +16,6 @@ constexpr int kFatalStopStatus = 101;
 // Writes one line to standard output.
 void say(std::string_view line);
 
-// Writes text to standard output as it is (no line end added).
-void say_raw(std::string_view text);
-
 [[noreturn]] void stop(std::string_view line);
 [[noreturn]] void fatal(std::string_view message);
 

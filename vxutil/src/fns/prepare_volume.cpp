@@ -1,14 +1,11 @@
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "files.h"
 #include "output.h"
 #include "runner.h"
-#include "text.h"
 #include "uuid_name.h"
 #include "volumes.h"
 
@@ -55,13 +52,8 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
 }  // namespace
 
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid) {
-    const int fd = ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
+    DIR* dir = ::opendir(mount_point.c_str());
+    if (dir == nullptr) return;
     // The names are taken first and removed afterwards, so that the removals
     // cannot disturb the listing.
     std::vector<std::string> names;
@@ -90,7 +82,8 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
     const std::string& volume_id = *found_id;
 
     const std::string mount_point = mount_hidden_volume(volume_id);
-    if (is_source) return {mount_point + "/" + volume_uuid, volume_id};
+    const std::string volume_root_directory = mount_point + "/" + volume_uuid;
+    if (is_source) return {volume_root_directory, volume_id};
 
     if (role_key == "Recovery Disk") {
         static const std::string chflags = system_program("/usr/bin/chflags");
@@ -102,7 +95,6 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
 
     remove_other_volume_folders(mount_point, volume_uuid);
 
-    const std::string volume_root_directory = mount_point + "/" + volume_uuid;
     if (!exists(volume_root_directory)) {
         if (const int e = make_folder(volume_root_directory); e != 0)
             stop("vxutil: Unable to create " + role_key + " volume root directory: " + os_error(e));
