@@ -41,13 +41,10 @@ int main(int argc, char** argv) {
     const std::string root = vxbench::temporaryFolder("vxbench-memory");
     const vxsim::Engine engine(root);
     engine.prepare();
-    const std::string preferences = root + "/prefs.conf";
-    std::ofstream(preferences) << vxbench::kPreferences;
-    vxbench::BenchPlatform platform(preferences);
     {
-        vx::VXMController controller(platform, vx::EnginePaths(root));
-        controller.connectInterface(vx::loadInterface(platform));
-        controller.awakeFromNib();
+        vxbench::BenchMonitor monitor(root);
+        vxbench::BenchPlatform& platform = monitor.platform;
+        vx::VXMController& controller = monitor.controller;
         const char* const types[] = {"daily", "weekly", "monthly"};
         int run = 0;
         for (int day = 1; day <= days; ++day) {

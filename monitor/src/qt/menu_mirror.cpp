@@ -186,7 +186,6 @@ void MenuMirror::submenuChanged(MenuItem& item) {
 }
 
 void MenuMirror::opened(QMenu* menu) {
-    ++openMenus_;
     if (menu == root_) {
         optionHeld_ = callbacks_.optionKeyHeld
                           ? callbacks_.optionKeyHeld()
@@ -202,7 +201,6 @@ void MenuMirror::opened(QMenu* menu) {
 }
 
 void MenuMirror::closed(QMenu* menu) {
-    if (openMenus_ > 0) --openMenus_;
     Menu* model = models_.count(menu) ? models_[menu] : nullptr;
     if (model && model->delegate()) model->delegate()->menuDidClose(model);
     if (callbacks_.didClose) callbacks_.didClose(model);

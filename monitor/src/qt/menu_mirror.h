@@ -32,8 +32,6 @@ class MenuMirror : public MenuObserver {
     MenuMirror& operator=(const MenuMirror&) = delete;
 
     QMenu* menu() const { return root_; }
-    // How many of the mirrored menus are open now.
-    int openMenus() const { return openMenus_; }
     // The action that shows the item, if it is mirrored.
     QAction* actionOf(const MenuItem& item) const;
 
@@ -60,7 +58,6 @@ class MenuMirror : public MenuObserver {
     std::map<QAction*, MenuItem*> items_;
     std::map<MenuItem*, QMenu*> submenus_;
     std::map<QMenu*, Menu*> models_;
-    int openMenus_ = 0;
     bool optionHeld_ = false;  // as the status menu last opened
 };
 

@@ -23,7 +23,6 @@ class QtTimer : public Timer, public std::enable_shared_from_this<QtTimer> {
     void fire() override;
     TimePoint fireDate() const override { return next_; }
 
-    RunLoopMode mode() const { return mode_; }
     // A default-mode timer that came due while a menu was open fires once
     // the menu has closed.
     void menuTrackingEnded();
