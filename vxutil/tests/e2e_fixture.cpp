@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fns/runner.h"
+#include "world.h"
 
 namespace e2e {
 
@@ -24,14 +25,6 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
     return text;
-}
-
-// The key of a listing line "   Key:   value", or "" for a line without a colon.
-std::string key_of(const std::string& line) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) return "";
-    const auto start = std::min(line.find_first_not_of(' '), colon);
-    return line.substr(start, colon - start);
 }
 
 }  // namespace
@@ -124,32 +117,21 @@ void World::fail(const std::string& rule) const {
 
 void World::set_key(const std::string& devid, const std::string& key, const std::string& value,
                     bool remove) const {
-    const fs::path info = world / "info" / devid;
-    const std::string new_line =
-        "   " + key + ":" + std::string(std::max<std::size_t>(1, 26 - key.size()), ' ') + value;
-    std::istringstream lines(read_file(info));
-    std::string out;
-    bool found = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (key_of(line) == key) {
-            found = true;
-            if (remove) continue;
-            line = new_line;
-        }
-        out += line + "\n";
+    const vxsim::World sim(world);
+    auto volume = sim.load(devid);
+    ASSERT_TRUE(volume) << devid;
+    if (remove) {
+        volume->info.erase(key);
+    } else {
+        volume->info.set(key, value);
     }
-    if (!found && !remove) out += new_line + "\n";
-    write_file(info, out);
+    sim.save(*volume);
 }
 
 std::string World::key(const std::string& devid, const std::string& key) const {
-    std::istringstream lines(read_file(world / "info" / devid));
-    for (std::string line; std::getline(lines, line);) {
-        if (key_of(line) != key) continue;
-        const auto v = line.find_first_not_of(' ', line.find(':') + 1);
-        return v == std::string::npos ? "" : line.substr(v);
-    }
-    return "<missing>";
+    const auto volume = vxsim::World(world).load(devid);
+    const std::string* value = volume ? volume->info.find(key) : nullptr;
+    return value ? *value : "<missing>";
 }
 
 }  // namespace e2e
