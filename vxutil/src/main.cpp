@@ -5,8 +5,6 @@
 // Completes the destination container with its Preboot and Recovery volumes,
 // clears both of other systems' folders, fills them from the source and blesses
 // the destination. It runs only from the preference pane's Resources folder.
-#include <sys/auxv.h>
-
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -14,8 +12,17 @@
 
 #include "fns/diskutil.h"
 #include "fns/output.h"
+#include "fns/platform.h"
 #include "fns/text.h"
 #include "fns/volumes.h"
+
+#if defined(VXUTIL_PATH_FROM_AUXV)
+#include <sys/auxv.h>
+#elif defined(VXUTIL_PATH_FROM_DYLD)
+#include <mach-o/dyld.h>
+
+#include <cstdint>
+#endif
 
 namespace {
 
@@ -25,13 +32,28 @@ constexpr const char* kInstallationFolder =
     "/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources";
 
 // The path by which this program was started, links unresolved.
-std::string running_program_path() {
+std::string running_program_path([[maybe_unused]] const char* argv0) {
+#if defined(VXUTIL_PATH_FROM_AUXV)
+    // The path handed to execve.
     errno = 0;
-    // On Linux, the path handed to execve; macOS builds ask _NSGetExecutablePath.
     const auto path = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (path == nullptr)
         fns::stop("vxutil: Failed to get current path: " + fns::os_error(errno ? errno : ENOENT));
     return fns::decode_lossy(path);
+#elif defined(VXUTIL_PATH_FROM_DYLD)
+    std::uint32_t size = 0;
+    ::_NSGetExecutablePath(nullptr, &size);  // fails, telling the size it needs
+    std::string path(size, '\0');
+    if (::_NSGetExecutablePath(path.data(), &size) != 0)
+        fns::stop("vxutil: Failed to get current path: " + fns::os_error(ENAMETOOLONG));
+    return fns::decode_lossy(path.c_str());
+#else
+    // POSIX offers nothing better than the name the caller gave. Every caller
+    // that starts the tool by its path passes that path here; one that gave a
+    // bare name (found through PATH) fails the location check.
+    if (argv0 == nullptr) fns::stop("vxutil: Failed to get current path: " + fns::os_error(ENOENT));
+    return fns::decode_lossy(argv0);
+#endif
 }
 
 fns::VolumeInfo describe(const std::string& volume) {
@@ -69,7 +91,7 @@ int main(int argc, char** argv) {
         fns::say(std::string("vxutil v") + kVersion);
         fns::stop(kCopyright);
     }
-    if (running_program_path().find(kInstallationFolder) == std::string::npos)
+    if (running_program_path(argv[0]).find(kInstallationFolder) == std::string::npos)
         fns::stop("vxutil: Permission denied");
     if (args.size() != 3) fns::stop("vxutil: Wrong number of arguments");
     const std::string& source = args[1];

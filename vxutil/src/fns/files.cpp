@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "output.h"
+#include "platform.h"
 
 namespace fns {
 
@@ -56,25 +57,8 @@ int empty_folder(int folder_fd) {
     return first_error;
 }
 
-int copy_bytes(int from, int to, off_t size) {
-    off_t done = 0;
-    bool kernel_copy = true;
-    while (kernel_copy && done < size) {
-        const ssize_t n =
-            ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(size - done), 0);
-        if (n > 0) {
-            done += n;
-        } else if (n == 0) {
-            break;  // the file shrank under us: copy what follows with plain reads
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-            kernel_copy = false;  // not across these file systems: fall back
-        } else {
-            return errno;
-        }
-    }
-    // Whatever remains (or all of it where the kernel copy is not offered).
+// Copies from the current offsets to the end of `from`.
+int copy_by_reads(int from, int to) {
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(from, buf, sizeof buf);
@@ -92,6 +76,34 @@ int copy_bytes(int from, int to, off_t size) {
             written += w;
         }
     }
+}
+
+#ifdef VXUTIL_COPY_FILE_RANGE
+// Copies up to `size` bytes in the kernel, so they never pass through our
+// memory; stops early, without an error, where the file systems do not offer
+// it or the file shrank, and leaves the rest to plain reads.
+int copy_in_kernel(int from, int to, off_t size) {
+    for (off_t done = 0; done < size;) {
+        const ssize_t n =
+            ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(size - done), 0);
+        if (n > 0) {
+            done += n;
+        } else if (n == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                   errno == EOPNOTSUPP) {
+            return 0;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+#endif
+
+int copy_bytes(int from, int to, [[maybe_unused]] off_t size) {
+#ifdef VXUTIL_COPY_FILE_RANGE
+    if (const int e = copy_in_kernel(from, to, size); e != 0) return e;
+#endif
+    return copy_by_reads(from, to);  // whatever remains, or all of it
 }
 
 }  // namespace

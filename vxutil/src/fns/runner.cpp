@@ -2,19 +2,38 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
-#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 
+#include "platform.h"
+
 extern char** environ;
 
 namespace fns {
 
 namespace {
+
+// Close-on-exec, so no other child inherits our ends; the spawn's dup2 gives
+// the child its own copy without the flag.
+int open_cloexec_pipe(int fds[2]) {
+#ifdef VXUTIL_PIPE2
+    return ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno;
+#else
+    // The tool starts no child from another thread, so none can inherit the
+    // ends between the pipe and the fcntl.
+    if (::pipe(fds) != 0) return errno;
+    if (::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0)
+        return 0;
+    const int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return e;
+#endif
+}
 
 struct Pipe {
     int read = -1, write = -1;
@@ -24,9 +43,7 @@ struct Pipe {
     }
     int open() {
         int fds[2];
-        // Close-on-exec, so no other child inherits our ends; the child's dup2
-        // gives it its own copy without the flag.
-        if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+        if (const int e = open_cloexec_pipe(fds); e != 0) return e;
         read = fds[0];
         write = fds[1];
         return 0;
@@ -37,61 +54,11 @@ struct Pipe {
     }
 };
 
-// What the child needs between the clone and the exec, and where it leaves
-// the exec's error for the parent.
-struct ChildPlan {
-    const char* path;
-    char* const* argv;
-    int out, err;
-    sigset_t parent_mask;
-    int exec_error = 0;
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    SpawnActions() { ::posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions); }
 };
-
-// Makes fd the child's `target` descriptor, kept across the exec.
-bool place(int fd, int target) {
-    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
-    return ::dup2(fd, target) == target;
-}
-
-// Runs in the child, on a stack lent by the parent, sharing its memory until
-// the exec: system calls only.
-int child_main(void* arg) {
-    auto* plan = static_cast<ChildPlan*>(arg);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (in < 0 || !place(in, STDIN_FILENO) || !place(plan->out, STDOUT_FILENO) ||
-        !place(plan->err, STDERR_FILENO)) {
-        plan->exec_error = errno;
-        ::_exit(127);
-    }
-    ::sigprocmask(SIG_SETMASK, &plan->parent_mask, nullptr);
-    ::execve(plan->path, plan->argv, environ);
-    plan->exec_error = errno;
-    ::_exit(127);
-}
-
-// Starts the child the way vfork does: it shares our memory and we are held
-// until it has called exec (or exited). The child runs on a stack lent from
-// this frame, where posix_spawn would map a fresh one and unmap it afterwards,
-// a cost that counts when a run starts a dozen and a half children.
-// Every signal stays blocked until the child's exec, so no handler can run on
-// the lent stack; this program installs no handlers, so the child has none to
-// reset before it restores our mask.
-int start_child(ChildPlan& plan, pid_t& pid) {
-    alignas(16) char stack[65536];
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &plan.parent_mask);
-    pid = ::clone(child_main, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
-    const int clone_error = pid < 0 ? errno : 0;
-    ::sigprocmask(SIG_SETMASK, &plan.parent_mask, nullptr);
-    if (clone_error != 0) return clone_error;
-    if (plan.exec_error != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return plan.exec_error;
-    }
-    return 0;
-}
 
 // Reads both pipes side by side until both are closed, so that a child filling
 // one of them never blocks while we wait on the other.
@@ -136,9 +103,15 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    ChildPlan plan{path.c_str(), argv.data(), out.write, err.write, {}};
+    SpawnActions sa;
+    ::posix_spawn_file_actions_addopen(&sa.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&sa.actions, out.write, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&sa.actions, err.write, STDERR_FILENO);
+
     pid_t pid = 0;
-    result.spawn_error = start_child(plan, pid);
+    // Returns the error number, also of a failed exec; it does not set errno.
+    result.spawn_error =
+        ::posix_spawn(&pid, path.c_str(), &sa.actions, nullptr, argv.data(), environ);
     if (result.spawn_error != 0) return result;
 
     out.close_write();
