@@ -14,6 +14,7 @@
 #include "fns/output.h"
 #include "fns/platform.h"
 #include "fns/text.h"
+#include "fns/uuid_name.h"
 #include "fns/volumes.h"
 
 #if defined(VXUTIL_PATH_FROM_AUXV)
@@ -68,11 +69,24 @@ const std::string& personality(const fns::VolumeInfo& info) {
     return *value;
 }
 
+// The volume's UUID, which names its folder on the hidden volumes.
 const std::string& volume_uuid(const fns::VolumeInfo& info, const char* which) {
     const std::string* value = fns::find_key(info, "Volume UUID");
     if (value == nullptr)
         fns::fatal(std::string("vxutil: Unable to get ") + which + " volume UUID");
+    if (!fns::is_uuid_name(*value))
+        fns::fatal(std::string("vxutil: Invalid ") + which + " volume UUID " +
+                   fns::debug_quote(*value));
     return *value;
+}
+
+// A volume cloned onto itself: the steps on the hidden volumes would clean
+// those of the running system.
+void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& destination) {
+    const std::string* a = fns::find_key(source, "Volume UUID");
+    const std::string* b = fns::find_key(destination, "Volume UUID");
+    if (a != nullptr && b != nullptr && fns::same_uuid(*a, *b))
+        fns::stop("vxutil: Source and destination are the same volume " + fns::debug_quote(*a));
 }
 
 }  // namespace
@@ -107,17 +121,22 @@ int main(int argc, char** argv) {
     if (personality(destination_info).find("APFS") == std::string::npos)
         fns::stop("vxutil: Destination volume must be APFS");
 
-    if (fns::check_hidden_volumes(destination_info)) destination_info = describe(destination);
+    refuse_same_volume(source_info, destination_info);
+    if (fns::check_hidden_volumes(destination_info)) {
+        destination_info = describe(destination);
+        refuse_same_volume(source_info, destination_info);
+    }
 
     const std::string& source_uuid = volume_uuid(source_info, "source");
     const std::string& destination_uuid = volume_uuid(destination_info, "destination");
+    const fns::Protected keep{source, destination, source_uuid, source_info};
 
     fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
-                        destination_info, false);
-    fns::RecoverySourceInfo recovery_source =
-        fns::prepare_volume("Recovery Disk", std::nullopt, source_uuid, source, source_info, true);
+                        destination_info, false, keep);
+    fns::RecoverySourceInfo recovery_source = fns::prepare_volume(
+        "Recovery Disk", std::nullopt, source_uuid, source, source_info, true, keep);
     fns::prepare_volume("Recovery Disk", std::move(recovery_source), destination_uuid, destination,
-                        destination_info, false);
+                        destination_info, false, keep);
 
     fns::bless_dest_vol(destination + "/System/Library/CoreServices");
     return 0;

@@ -42,12 +42,20 @@ std::vector<std::string> tree(const fs::path& root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
-        std::string rel = fs::relative(it->path(), root).string();
+        std::string rel = it->path().lexically_relative(root).string();
         if (it->is_directory() && !it->is_symlink()) rel += "/";
         out.push_back(rel);
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::string last_line(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
 }
 
 void World::SetUp() {
@@ -132,6 +140,21 @@ std::string World::key(const std::string& devid, const std::string& key) const {
     const auto volume = vxsim::World(world).load(devid);
     const std::string* value = volume ? volume->info.find(key) : nullptr;
     return value ? *value : "<missing>";
+}
+
+void World::show_key(const std::string& devid, const std::string& key,
+                     const std::string& value) const {
+    const vxsim::World sim(world);
+    fs::create_directories(sim.shown_file(devid).parent_path());
+    vxsim::Listing shown = vxsim::Listing::parse(read_file(sim.shown_file(devid)));
+    shown.set(key, value);
+    write_file(sim.shown_file(devid), shown.format());
+}
+
+fs::path World::volume_folder(const std::string& devid) const {
+    const vxsim::World sim(world);
+    const auto volume = sim.load(devid);
+    return volume ? sim.contents(*volume) : fs::path();
 }
 
 }  // namespace e2e

@@ -41,6 +41,11 @@ class World : public ::testing::Test {
     void set_key(const std::string& devid, const std::string& key, const std::string& value,
                  bool remove = false) const;
     std::string key(const std::string& devid, const std::string& key) const;
+    // Makes "diskutil info" of the volume show this value for the key, whatever
+    // the truth (a crafted disk).
+    void show_key(const std::string& devid, const std::string& key, const std::string& value) const;
+    // Where the volume's files are now, by the world's truth.
+    fs::path volume_folder(const std::string& devid) const;
 
     fs::path tmp, world, installed_tool;
     std::string source, destination, source_uuid, destination_uuid;
@@ -50,5 +55,7 @@ std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& text);
 // Every path below root (relative, "/" appended to folders), sorted.
 std::vector<std::string> tree(const fs::path& root);
+// The last line of a text that is not empty.
+std::string last_line(const std::string& text);
 
 }  // namespace e2e

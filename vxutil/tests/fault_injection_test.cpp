@@ -25,14 +25,6 @@ std::string fingerprint(const std::vector<fs::path>& folders) {
     return out.str();
 }
 
-std::string last_line(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return last;
-}
-
 using FaultInjection = World;
 
 TEST_F(FaultInjection, EachChildCallFailingInTurn) {
@@ -46,18 +38,19 @@ TEST_F(FaultInjection, EachChildCallFailingInTurn) {
         {"info source", 101, "vxutil: Unable to determine file system type"},
         {"info destination", 101, "vxutil: Unable to determine file system type"},
         {"info Preboot", 101, mounted_state},
-        {"mount Preboot", 1, "vxutil: Unable to mount volume disk3s2"},
-        {"info Preboot after mount", 1, "vxutil: Volume disk3s2 has no mount point"},
+        {"mount Preboot", 1, "vxutil: Unable to mount volume \"disk3s2\""},
+        {"info Preboot after mount", 1, "vxutil: Volume \"disk3s2\" has no mount point"},
         {"updatePreboot", 1,
          "vxutil: Unable to create Preboot CoreServices directory: No such file or directory (os "
          "error 2)"},
         {"umount Preboot", 0, ends_well},
         {"info source Recovery", 101, mounted_state},
-        {"mount source Recovery", 1, "vxutil: Unable to mount volume disk1s3"},
-        {"info source Recovery after mount", 1, "vxutil: Volume disk1s3 has no mount point"},
+        {"mount source Recovery", 1, "vxutil: Unable to mount volume \"disk1s3\""},
+        {"info source Recovery after mount", 1, "vxutil: Volume \"disk1s3\" has no mount point"},
         {"info destination Recovery", 101, mounted_state},
-        {"mount destination Recovery", 1, "vxutil: Unable to mount volume disk3s3"},
-        {"info destination Recovery after mount", 1, "vxutil: Volume disk3s3 has no mount point"},
+        {"mount destination Recovery", 1, "vxutil: Unable to mount volume \"disk3s3\""},
+        {"info destination Recovery after mount", 1,
+         "vxutil: Volume \"disk3s3\" has no mount point"},
         {"chflags", 0, ends_well},
         {"cp", 0, ends_well},
         {"unmount source Recovery", 0, ends_well},

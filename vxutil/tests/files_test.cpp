@@ -80,7 +80,8 @@ TEST_F(Files, CopiesBytesAndPermissionBitsIntoANewFile) {
     ::chmod(src.c_str(), 0640);
     fs::create_symlink(src, root_ / "link.efi");
     std::string error;
-    ASSERT_TRUE(fns::copy_new_file((root_ / "link.efi").string(), (root_ / "copy").string(), error))
+    ASSERT_TRUE(fns::copy_new_file((root_ / "link.efi").string(), AT_FDCWD,
+                                   (root_ / "copy").string(), error))
         << error;
     EXPECT_EQ(read(root_ / "copy"), read(src));
     struct stat st;
@@ -105,7 +106,7 @@ TEST_F(Files, CopyFailures) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(fns::copy_new_file(c.from.string(), c.to.string(), error));
+        EXPECT_FALSE(fns::copy_new_file(c.from.string(), AT_FDCWD, c.to.string(), error));
         EXPECT_EQ(error, c.error) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(read(root_ / "existing"), "old");
@@ -124,7 +125,7 @@ TEST_F(Files, AFailedCopyLeavesNoPartialFile) {
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
-        const bool ok = fns::copy_new_file(src.string(), dst.string(), error);
+        const bool ok = fns::copy_new_file(src.string(), AT_FDCWD, dst.string(), error);
         ::_exit(!ok && error == "File too large (os error 27)" ? 0 : 1);
     }
     int status = 0;

@@ -78,7 +78,7 @@ TEST(RemovalRace, ALinkSwappedInDuringTheCleanUpIsNeverFollowed) {
                 ::rename(stash.c_str(), target.c_str());
             }
         });
-        fns::remove_other_volume_folders(vol.string(), kOwn);
+        fns::remove_other_volume_folders(vol.string(), kOwn, kOwn);
         done = true;
         swapper.join();
 

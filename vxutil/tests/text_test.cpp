@@ -61,6 +61,11 @@ TEST(Output, DebugQuoting) {
         {"\xC2\x85", "\"\\u{85}\""},
         {"caf\xC3\xA9 \xE2\x82\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
         {"bad\xFF\xFE", "\"bad\\xFF\\xFE\""},
+        // Direction marks, embeddings, overrides, isolates, separators, the BOM;
+        // their neighbours (U+2027, U+202F, U+2065, U+206A) are shown as they are.
+        {"\u200E\u200F\u202A\u202E\u2028\u2029\u2066\u2069\uFEFF",
+         "\"\\u{200e}\\u{200f}\\u{202a}\\u{202e}\\u{2028}\\u{2029}\\u{2066}\\u{2069}\\u{feff}\""},
+        {"\u2027\u202F\u2065\u206A", "\"\u2027\u202F\u2065\u206A\""},
     };
     for (const auto& c : cases) EXPECT_EQ(fns::debug_quote(c.in), c.out);
 }

@@ -215,21 +215,21 @@ TEST_F(Volumes, Stops) {
          {"--mounted"},
          [](Volumes& v) { v.set_key("disk3s2", "Mount Point", ""); },
          1,
-         "vxutil: Volume disk3s2 has no mount point",
+         "vxutil: Volume \"disk3s2\" has no mount point",
          ""},
         {"mount fails",
          {},
          [](Volumes& v) { v.fail("diskutil\tmount\tdisk3s3\texit 1"); },
          1,
-         "vxutil: Unable to mount volume disk3s3",
+         "vxutil: Unable to mount volume \"disk3s3\"",
          ""},
         {"volume root directory cannot be created",
          {"--mounted"},
          [](Volumes& v) {
-             // A dangling link: absent to the existence test, and in the way of the creation.
+             // A file in the way of the creation.
              const fs::path own = fs::path(v.key("disk3s3", "Mount Point")) / v.destination_uuid;
              fs::remove_all(own);
-             fs::create_symlink(v.world / "nowhere", own);
+             write_file(own, "not a folder");
          },
          1,
          "vxutil: Unable to create Recovery Disk volume root directory: File exists (os error 17)",

@@ -23,8 +23,8 @@ int usage() {
 
 int info(const World& world, const Args& args) {
     if (args.size() != 2) return usage();
-    Volume volume = world.require(args[1]);
-    std::cout << volume.info.format();
+    const Volume volume = world.require(args[1]);
+    std::cout << world.shown_info(volume).format();
     return 0;
 }
 

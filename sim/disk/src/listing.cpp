@@ -159,6 +159,11 @@ bool Listing::erase(std::string_view key) {
     return true;
 }
 
+void Listing::update(const Listing& other) {
+    for (const Line& line : other.lines_)
+        if (line.has_colon) set(line.key, line.value);
+}
+
 void Listing::add_break() {
     lines_.push_back(Line{true, {}, {}, false});
 }

@@ -23,6 +23,8 @@ class Listing {
     // the usual key order.
     void set(std::string_view key, std::string value);
     bool erase(std::string_view key);
+    // Sets every key of `other` to its value there.
+    void update(const Listing& other);
 
     // Starts a new group of lines (an empty line in the text).
     void add_break();

@@ -94,6 +94,13 @@ std::optional<Volume> World::load(const std::string& devid) const {
     return Volume{devid, Listing::parse(*text)};
 }
 
+Listing World::shown_info(const Volume& volume) const {
+    Listing info = volume.info;
+    if (std::optional<std::string> text = read_file(shown_file(volume.devid)))
+        info.update(Listing::parse(*text));
+    return info;
+}
+
 void World::save(const Volume& volume) const {
     write_file_atomic(info_dir() / volume.devid, volume.info.format());
 }

@@ -41,11 +41,15 @@ class World {
     fs::path calls_log() const { return root_ / "calls.log"; }
     fs::path fail_rules() const { return root_ / "fail"; }
     fs::path blessed_file() const { return root_ / "blessed"; }
+    fs::path shown_file(const std::string& devid) const { return root_ / "shown" / devid; }
     bool option(std::string_view name) const;
 
     // Device identifiers of all volumes, in natural order (disk1s2 < disk1s10).
     std::vector<std::string> devids() const;
     std::optional<Volume> load(const std::string& devid) const;
+    // The listing that "diskutil info" prints: the volume's own, with the
+    // values of shown/<devid> in place of its own ones.
+    Listing shown_info(const Volume& volume) const;
     void save(const Volume& volume) const;
 
     // A volume named by "diskNsM", "/dev/diskNsM" or its mount point.

@@ -50,6 +50,18 @@ TEST(DiskutilInfo, UnknownVolumeFails) {
     }
 }
 
+TEST(DiskutilInfo, ShowsTheWorldsShownValuesButMountsByTheTruth) {
+    SimWorld world;
+    fs::create_directories(world.root() / "shown");
+    write_text(world.root() / "shown/disk3s2", "   Mount Point:   /\n   Extra Key: x\n");
+    const Result shown = world.run(kDiskutil, {"info", "disk3s2"});
+    EXPECT_NE(shown.out.find(listing_line("Mount Point", "/")), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\n   Extra Key:"), std::string::npos) << shown.out;
+    EXPECT_EQ(world.run(kDiskutil, {"mount", "disk3s2"}).status, 0);
+    EXPECT_EQ(world.info("disk3s2", "Mount Point"), (world.root() / "Volumes/Preboot 1").string());
+    EXPECT_TRUE(fs::is_directory(world.root() / "Volumes/Preboot 1"));
+}
+
 TEST(DiskutilMount, MovesContentsAndRewritesListing) {
     SimWorld world;
     const fs::path unmounted = world.root() / "disks/disk3s2";

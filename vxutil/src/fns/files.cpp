@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "output.h"
 #include "platform.h"
@@ -15,47 +16,106 @@ namespace fns {
 
 namespace {
 
-class Fd {
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A removal keeps at most this many of its folders open. Deeper down it closes
+// the highest ones and later climbs back to them through "..", checking that it
+// arrives in the folder it left.
+constexpr std::size_t kOpenLevels = 16;
+
+bool is_link_at(int dir_fd, const char* name) {
+    struct stat st;
+    return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// One folder of a removal: its names, read before any of them is removed.
+struct Level {
+    Fd fd;  // closed while deeper levels hold the descriptors
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::vector<std::string> names;
+    std::size_t next = 0;  // the next name to remove; names[next - 1] is being removed
+};
+
+class Removal {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
+    int run(int dir_fd, const char* name) {
+        enter(dir_fd, name);
+        while (!levels_.empty()) {
+            Level& top = levels_.back();
+            if (top.next < top.names.size()) {
+                const std::string child = top.names[top.next++];
+                enter(top.fd.get(), child.c_str());
+                continue;
+            }
+            // Everything inside is gone (or failed): the folder itself goes.
+            Fd done = std::move(top.fd);
+            levels_.pop_back();
+            int parent_fd = dir_fd;
+            const char* own_name = name;
+            if (!levels_.empty()) {
+                Level& parent = levels_.back();
+                if (parent.fd.get() < 0 && !climb_to(parent, done.get())) return first_error_;
+                parent_fd = parent.fd.get();
+                own_name = parent.names[parent.next - 1].c_str();
+            }
+            done = Fd();
+            if (::unlinkat(parent_fd, own_name, AT_REMOVEDIR) != 0 && errno != ENOENT) note(errno);
+        }
+        return first_error_;
     }
 
   private:
-    int fd_;
-};
+    void note(int e) {
+        if (first_error_ == 0) first_error_ = e;
+    }
 
-// Removes everything inside the open folder; consumes the descriptor.
-int empty_folder(int folder_fd) {
-    DIR* dir = ::fdopendir(folder_fd);
-    if (dir == nullptr) {
-        const int e = errno;
-        ::close(folder_fd);
-        return e;
-    }
-    int first_error = 0;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-            const int e = remove_tree_at(::dirfd(dir), name);
-            if (e != 0 && first_error == 0) first_error = e;
+    // Opens the folder `name` of the open folder `parent_fd` as the next level, or
+    // removes the entry at once when it is not a folder. O_NOFOLLOW: a link (also
+    // one swapped in for a folder since it was listed) is never entered; it fails
+    // with ELOOP or ENOTDIR and is unlinked as an entry.
+    void enter(int parent_fd, const char* name) {
+        Fd fd(::openat(parent_fd, name, kFolderFlags));
+        if (fd.get() < 0) {
+            if (errno == ENOENT) return;
+            if (errno != ELOOP && errno != ENOTDIR) return note(errno);
+            if (::unlinkat(parent_fd, name, 0) != 0 && errno != ENOENT) note(errno);
+            return;
         }
-        errno = 0;
+        Level level;
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) return note(errno);
+        if (const int e = read_names(fd.get(), level.names); e != 0) return note(e);
+        level.dev = st.st_dev;
+        level.ino = st.st_ino;
+        level.fd = std::move(fd);
+        levels_.push_back(std::move(level));
+        // Open levels are always the deepest ones: [lowest_open_, size).
+        while (levels_.size() - lowest_open_ > kOpenLevels) levels_[lowest_open_++].fd = Fd();
     }
-    if (errno != 0 && first_error == 0) first_error = errno;
-    ::closedir(dir);
-    return first_error;
-}
+
+    // Reopens a closed level from its child through "..". A level that is no
+    // longer the folder it was ends the removal.
+    bool climb_to(Level& level, int child_fd) {
+        Fd fd(::openat(child_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+            note(errno);
+            return false;
+        }
+        if (st.st_dev != level.dev || st.st_ino != level.ino) {
+            note(ENOENT);
+            return false;
+        }
+        level.fd = std::move(fd);
+        lowest_open_ = levels_.size() - 1;
+        return true;
+    }
+
+    std::vector<Level> levels_;
+    std::size_t lowest_open_ = 0;
+    int first_error_ = 0;
+};
 
 // Copies from the current offsets to the end of `from`.
 int copy_by_reads(int from, int to) {
@@ -108,6 +168,24 @@ int copy_bytes(int from, int to, [[maybe_unused]] off_t size) {
 
 }  // namespace
 
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int Fd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -122,23 +200,78 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-int remove_tree_at(int dir_fd, const char* name) {
-    // O_NOFOLLOW: a link (also one swapped in for a folder since it was listed)
-    // is never entered; it fails with ELOOP or ENOTDIR and is unlinked as an entry.
-    const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return 0;
-        if (errno != ELOOP && errno != ENOTDIR) return errno;
-        if (::unlinkat(dir_fd, name, 0) == 0 || errno == ENOENT) return 0;
-        return errno;
+RealFolder::RealFolder(const std::string& path) : path_(path) {
+    // A trailing "/" would make the open follow a link in the last component.
+    std::string last = path;
+    while (last.size() > 1 && last.back() == '/') last.pop_back();
+    fd_ = Fd(::open(last.c_str(), kFolderFlags));
+    if (fd_.get() < 0) {
+        error_ = errno;
+        link_ = is_link_at(AT_FDCWD, last.c_str());
     }
-    const int e = empty_folder(fd);
-    if (e != 0) return e;
-    if (::unlinkat(dir_fd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
-    return errno;
 }
 
-bool copy_new_file(const std::string& source, const std::string& target, std::string& error) {
+RealFolder RealFolder::child(const std::string& name, bool create) const {
+    RealFolder out;
+    if (!ok()) {
+        out.error_ = error_;
+        out.link_ = link_;
+        out.path_ = path_;
+        return out;
+    }
+    out.path_ = path_ + "/" + name;
+    out.fd_ = Fd(::openat(fd_.get(), name.c_str(), kFolderFlags));
+    if (out.ok()) return out;
+    int e = errno;
+    if (is_link_at(fd_.get(), name.c_str())) {
+        out.error_ = e;
+        out.link_ = true;
+        return out;
+    }
+    if (create && e == ENOENT) {
+        if (::mkdirat(fd_.get(), name.c_str(), 0777) != 0) {
+            out.error_ = errno;
+            return out;
+        }
+        out.created_ = true;
+        out.fd_ = Fd(::openat(fd_.get(), name.c_str(), kFolderFlags));
+        if (out.ok()) return out;
+        e = errno;
+        out.link_ = is_link_at(fd_.get(), name.c_str());
+    } else if (create && e == ENOTDIR) {
+        e = EEXIST;  // what the creation would meet
+    }
+    out.error_ = e;
+    return out;
+}
+
+int read_names(int folder_fd, std::vector<std::string>& names) {
+    // fdopendir takes over the descriptor it is given; the folder's own stays ours.
+    const int copy = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        const int e = errno;
+        ::close(copy);
+        return e;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
+        errno = 0;
+    }
+    const int e = errno;
+    ::closedir(dir);
+    return e;
+}
+
+int remove_tree_at(int dir_fd, const char* name) {
+    return Removal().run(dir_fd, name);
+}
+
+bool copy_new_file(const std::string& source, int target_dir_fd, const std::string& target,
+                   std::string& error) {
     static const std::string not_regular = "the source path is not an existing regular file";
     struct stat st;
     if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -158,7 +291,8 @@ bool copy_new_file(const std::string& source, const std::string& target, std::st
     }
     // O_EXCL: only a file that we create here is written (and removed on failure);
     // a link planted at the target makes the open fail instead of writing through it.
-    Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Fd to(::openat(target_dir_fd, target.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (to.get() < 0) {
         error = os_error(errno);
         return false;
@@ -168,7 +302,7 @@ bool copy_new_file(const std::string& source, const std::string& target, std::st
     if (e == 0 && ::close(to.release()) != 0) e = errno;
     if (e != 0) {
         error = os_error(e);
-        ::unlink(target.c_str());
+        ::unlinkat(target_dir_fd, target.c_str(), 0);
         return false;
     }
     return true;

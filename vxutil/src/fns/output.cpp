@@ -26,6 +26,21 @@ void append_hex(std::string& out, unsigned value, int min_digits) {
     out += buf;
 }
 
+// The code point of a three-byte sequence that changes the order or the lines
+// in which a terminal shows the text around it (direction marks, embeddings,
+// overrides and isolates, line and paragraph separators, the byte order mark),
+// else 0.
+char32_t reordering_character(std::string_view sequence) {
+    if (sequence.size() != 3) return 0;
+    const char32_t c =
+        (static_cast<char32_t>(static_cast<unsigned char>(sequence[0]) & 0x0F) << 12) |
+        (static_cast<char32_t>(static_cast<unsigned char>(sequence[1]) & 0x3F) << 6) |
+        (static_cast<unsigned char>(sequence[2]) & 0x3F);
+    const bool shown_elsewhere = c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+                                 (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    return shown_elsewhere ? c : 0;
+}
+
 }  // namespace
 
 void say(std::string_view line) {
@@ -98,6 +113,10 @@ std::string debug_quote(std::string_view text) {
             // U+0080..U+009F: the C1 control characters.
             out += "\\u{";
             append_hex(out, static_cast<unsigned char>(text[i + 1]), 1);
+            out += "}";
+        } else if (const char32_t format = reordering_character(text.substr(i, n))) {
+            out += "\\u{";
+            append_hex(out, static_cast<unsigned>(format), 1);
             out += "}";
         } else {
             out.append(text.substr(i, n));

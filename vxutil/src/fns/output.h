@@ -23,7 +23,9 @@ void say(std::string_view line);
 std::string os_error(int error_number);
 
 // The text in double quotes with \" \\ \t \r \n \0 escaped, other control
-// characters as \u{hex}, and bytes that are not UTF-8 as \xNN.
+// characters and the characters that reorder or break the text around them
+// (U+200E, U+200F, U+2028 to U+202E, U+2066 to U+2069, U+FEFF) as \u{hex},
+// and bytes that are not UTF-8 as \xNN.
 std::string debug_quote(std::string_view text);
 
 }  // namespace fns

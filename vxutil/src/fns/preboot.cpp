@@ -1,31 +1,48 @@
+#include <sys/stat.h>
+
 #include "files.h"
 #include "output.h"
 #include "volumes.h"
 
 namespace fns {
 
+namespace {
+
+// Gives the volume root directory a System/Library/CoreServices folder with a
+// boot.efi. Every level is reached from the volume root directory without
+// following a link, and nothing is written through one.
+void complete_core_services(const std::string& volume_path,
+                            const std::string& volume_root_directory) {
+    const RealFolder library = RealFolder(volume_root_directory).child("System").child("Library");
+    refuse_link(library);
+    // Parents are never made: without System or Library the creation fails.
+    const RealFolder core_services = library.child("CoreServices", true);
+    refuse_link(core_services);
+    if (!core_services.ok())
+        stop("vxutil: Unable to create Preboot CoreServices directory: " +
+             os_error(core_services.error()));
+    if (core_services.created()) say("vxutil: Created Preboot CoreServices directory");
+
+    struct stat st;
+    if (::fstatat(core_services.fd(), "boot.efi", &st, 0) == 0) return;
+    std::string error;
+    if (!copy_new_file(volume_path + "/System/Library/CoreServices/boot.efi", core_services.fd(),
+                       "boot.efi", error))
+        stop("vxutil: Unable to copy boot.efi to Preboot volume: " + error);
+    say("vxutil: Copied boot.efi to Preboot volume");
+}
+
+}  // namespace
+
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
                         const std::string& volume_root_directory) {
     say(run_diskutil({"apfs", "updatePreboot", volume_path}));
 
-    const std::string system_folder = volume_root_directory + "/System";
     // The update may leave the Preboot volume unmounted.
-    if (!exists(system_folder)) run_diskutil({"mount", preboot_volume_id});
+    if (!exists(volume_root_directory + "/System")) run_diskutil({"mount", preboot_volume_id});
 
-    const std::string core_services = system_folder + "/Library/CoreServices";
-    if (!exists(core_services)) {
-        if (const int e = make_folder(core_services); e != 0)
-            stop("vxutil: Unable to create Preboot CoreServices directory: " + os_error(e));
-        say("vxutil: Created Preboot CoreServices directory");
-    }
-
-    const std::string boot_file = core_services + "/boot.efi";
-    if (!exists(boot_file)) {
-        std::string error;
-        if (!copy_new_file(volume_path + "/System/Library/CoreServices/boot.efi", boot_file, error))
-            stop("vxutil: Unable to copy boot.efi to Preboot volume: " + error);
-        say("vxutil: Copied boot.efi to Preboot volume");
-    }
+    // Its folders are closed again before the unmount, which an open one would hold up.
+    complete_core_services(volume_path, volume_root_directory);
 
     run_diskutil({"umount", preboot_volume_id});
 }

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <vector>
@@ -13,8 +12,42 @@ namespace fns {
 
 namespace {
 
+bool has_dot_component(const std::string& path) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part = std::string_view(path).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "." || part == "..") return true;
+        if (slash == std::string::npos) return false;
+        start = slash + 1;
+    }
+}
+
+// Why the run must not work below this mount point, or empty text. Every path
+// of its removals, creations and copies on the hidden volume begins with it.
+std::string unusable_mount_point(const std::string& mount_point, const Protected& keep) {
+    if (mount_point.front() != '/' || has_dot_component(mount_point))
+        return "not an absolute path without \".\" or \"..\" components";
+    const RealFolder folder(mount_point);
+    if (folder.is_link()) return "a link";
+    if (!folder.ok()) return "not a folder: " + os_error(folder.error());
+    // The same folder by what it is, whatever the text that names it.
+    struct stat st;
+    if (::fstat(folder.fd(), &st) != 0) return "not a folder: " + os_error(errno);
+    auto is = [&](const std::string& path) {
+        struct stat other;
+        return ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev &&
+               other.st_ino == st.st_ino;
+    };
+    if (is("/")) return "the root folder";
+    if (is(keep.source)) return "the source volume's folder";
+    if (is(keep.destination)) return "the destination volume's folder";
+    return {};
+}
+
 // Mounts the hidden volume if needed and returns its mount point.
-std::string mount_hidden_volume(const std::string& volume_id) {
+std::string mount_hidden_volume(const std::string& volume_id, const Protected& keep) {
     VolumeInfo info;
     build_hashmap(run_diskutil({"info", volume_id}), info);
 
@@ -32,56 +65,87 @@ std::string mount_hidden_volume(const std::string& volume_id) {
     // them at the top of the startup disk, and a failed mount leaves no folder of
     // the volume to work in.
     if (mount_failed && *find_key(info, "Mounted") != "Yes")
-        stop("vxutil: Unable to mount volume " + volume_id);
-    if (mount_point->empty()) stop("vxutil: Volume " + volume_id + " has no mount point");
+        stop("vxutil: Unable to mount volume " + debug_quote(volume_id));
+    if (mount_point->empty())
+        stop("vxutil: Volume " + debug_quote(volume_id) + " has no mount point");
+    if (const std::string why = unusable_mount_point(*mount_point, keep); !why.empty())
+        stop("vxutil: Unusable mount point " + debug_quote(*mount_point) + " of volume " +
+             debug_quote(volume_id) + ": " + why);
     return *mount_point;
 }
 
+// Makes sure the volume root directory is a real folder on the volume.
+void make_volume_root(const std::string& mount_point, const std::string& volume_uuid,
+                      const std::string& role_key) {
+    const RealFolder root = RealFolder(mount_point).child(volume_uuid, true);
+    refuse_link(root);
+    if (!root.ok())
+        stop("vxutil: Unable to create " + role_key +
+             " volume root directory: " + os_error(root.error()));
+    if (root.created()) say("vxutil: Created " + debug_quote(root.path()));
+}
+
 void populate_recovery(std::optional<RecoverySourceInfo> source, const std::string& volume_id,
-                       const std::string& volume_root_directory) {
+                       const std::string& mount_point, const std::string& volume_uuid) {
     if (!source) stop("vxutil: No recovery source info");
+    // cp writes wherever the target leads: it must still be the folder made above.
+    refuse_link(RealFolder(mount_point).child(volume_uuid));
     static const std::string cp = system_program("/bin/cp");
     // The trailing "/" copies the folder's contents, not the folder itself.
-    const RunResult r = run_program(cp, {"-pfR", source->folder + "/", volume_root_directory});
+    const RunResult r =
+        run_program(cp, {"-pfR", source->folder + "/", mount_point + "/" + volume_uuid});
     if (r.spawn_error != 0)
         fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
     run_diskutil({"unmount", source->volume_id});
     run_diskutil({"unmount", volume_id});
 }
 
+// Volume IDs name a device with or without its "/dev/" folder.
+bool same_volume_id(std::string_view a, std::string_view b) {
+    for (std::string_view* id : {&a, &b})
+        if (id->substr(0, 5) == "/dev/") id->remove_prefix(5);
+    return a == b;
+}
+
 }  // namespace
 
-void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid) {
-    DIR* dir = ::opendir(mount_point.c_str());
-    if (dir == nullptr) return;
+void refuse_link(const RealFolder& folder) {
+    if (folder.is_link())
+        stop("vxutil: Refusing to write through the link " + debug_quote(folder.path()));
+}
+
+void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
+                                 const std::string& source_uuid) {
+    const RealFolder top(mount_point);
+    if (!top.ok()) return;
     // The names are taken first and removed afterwards, so that the removals
     // cannot disturb the listing.
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name[0] != '.' && is_uuid_name(name) && name != volume_uuid) names.push_back(name);
-    }
+    read_names(top.fd(), names);
     for (const std::string& name : names) {
+        if (name[0] == '.' || !is_uuid_name(name) || name == volume_uuid ||
+            same_uuid(name, source_uuid))
+            continue;
         struct stat st;
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (const int e = remove_tree_at(::dirfd(dir), name.c_str()); e != 0) {
+        if (::fstatat(top.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (const int e = remove_tree_at(top.fd(), name.c_str()); e != 0) {
             say("vxutil: Unable to delete directory: " + os_error(e));
         } else {
             say("vxutil: Deleted " + debug_quote(join_path(mount_point, name)));
         }
     }
-    ::closedir(dir);
 }
 
 RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   std::optional<RecoverySourceInfo> recovery_source,
                                   const std::string& volume_uuid, const std::string& volume_path,
-                                  const VolumeInfo& volume_info, bool is_source) {
+                                  const VolumeInfo& volume_info, bool is_source,
+                                  const Protected& keep) {
     const std::string* found_id = find_key(volume_info, role_key);
     if (found_id == nullptr) fatal("vxutil: Unable to get volume ID");
     const std::string& volume_id = *found_id;
 
-    const std::string mount_point = mount_hidden_volume(volume_id);
+    const std::string mount_point = mount_hidden_volume(volume_id, keep);
     const std::string volume_root_directory = mount_point + "/" + volume_uuid;
     if (is_source) return {volume_root_directory, volume_id};
 
@@ -93,16 +157,15 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
                   os_error(r.spawn_error));
     }
 
-    remove_other_volume_folders(mount_point, volume_uuid);
+    // A hidden volume of the running system's own container keeps what it holds.
+    const std::string* source_id = find_key(keep.source_info, role_key);
+    if (source_id == nullptr || !same_volume_id(*source_id, volume_id))
+        remove_other_volume_folders(mount_point, volume_uuid, keep.source_uuid);
 
-    if (!exists(volume_root_directory)) {
-        if (const int e = make_folder(volume_root_directory); e != 0)
-            stop("vxutil: Unable to create " + role_key + " volume root directory: " + os_error(e));
-        say("vxutil: Created " + debug_quote(volume_root_directory));
-    }
+    make_volume_root(mount_point, volume_uuid, role_key);
 
     if (role_key == "Recovery Disk") {
-        populate_recovery(std::move(recovery_source), volume_id, volume_root_directory);
+        populate_recovery(std::move(recovery_source), volume_id, mount_point, volume_uuid);
     } else if (role_key == "Booter Disk") {
         update_preboot_vol(volume_path, volume_id, volume_root_directory);
     }

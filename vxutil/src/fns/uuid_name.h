@@ -8,4 +8,8 @@ namespace fns {
 // digits (either letter case) joined by "-".
 bool is_uuid_name(std::string_view name);
 
+// True when the texts are equal apart from the case of ASCII letters: the same
+// UUID, in whichever case each is written.
+bool same_uuid(std::string_view a, std::string_view b);
+
 }  // namespace fns

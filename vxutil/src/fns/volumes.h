@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diskutil.h"
+#include "files.h"
 
 namespace fns {
 
@@ -13,6 +14,17 @@ namespace fns {
 struct RecoverySourceInfo {
     std::string folder;
     std::string volume_id;
+};
+
+// What no step on a hidden volume may harm: neither volume's own folder may
+// serve as a hidden volume's mount point, the source volume's UUID-named folder
+// stays on every hidden volume, and a hidden volume that the source volume uses
+// too (a clone within the startup container) loses nothing.
+struct Protected {
+    const std::string& source;       // the source argument
+    const std::string& destination;  // the destination argument
+    const std::string& source_uuid;
+    const VolumeInfo& source_info;
 };
 
 // Creates the Preboot and Recovery volumes that the destination's container lacks.
@@ -25,11 +37,17 @@ bool check_hidden_volumes(const VolumeInfo& destination);
 RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   std::optional<RecoverySourceInfo> recovery_source,
                                   const std::string& volume_uuid, const std::string& volume_path,
-                                  const VolumeInfo& volume_info, bool is_source);
+                                  const VolumeInfo& volume_info, bool is_source,
+                                  const Protected& keep);
 
 // Removes every folder at the top of the mounted volume whose name is a UUID
-// other than the volume's own, reporting each removal or failure in a line.
-void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid);
+// other than the volume's own and the source volume's, reporting each removal
+// or failure in a line.
+void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
+                                 const std::string& source_uuid);
+
+// Stops the run on a link in the way of a folder that the run writes into.
+void refuse_link(const RealFolder& folder);
 
 // Has the Preboot volume updated for the destination and gives it a CoreServices
 // folder with a boot.efi.
