@@ -6,6 +6,7 @@
 // clears both of other systems' folders, fills them from the source and blesses
 // the destination. It runs only from the preference pane's Resources folder.
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ std::string running_program_path([[maybe_unused]] const char* argv0) {
 #endif
 }
 
+// Signal dispositions come from whoever started us. With SIGCHLD ignored, each
+// child would be reaped before we wait for it and read as a success; a reader
+// of our output that goes away must not end the run midway through SIGPIPE:
+// the write fails instead, and the run goes on (output.h). Children start
+// with SIGPIPE at its default again (runner.cpp).
+void settle_signals() {
+    ::signal(SIGCHLD, SIG_DFL);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 fns::VolumeInfo describe(const std::string& volume) {
     fns::VolumeInfo info;
     fns::build_hashmap(fns::run_diskutil({"info", volume}), info);
@@ -92,6 +103,7 @@ void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& de
 }  // namespace
 
 int main(int argc, char** argv) {
+    settle_signals();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -139,5 +151,5 @@ int main(int argc, char** argv) {
                         destination_info, false, keep);
 
     fns::bless_dest_vol(destination + "/System/Library/CoreServices");
-    return 0;
+    fns::finish(0);
 }

@@ -80,7 +80,8 @@ void World::make_world(const std::vector<std::string>& options) {
     fs::remove_all(world);
     std::vector<std::string> args{world.string()};
     args.insert(args.end(), options.begin(), options.end());
-    const fns::RunResult r = fns::run_program(VXSIM_ROOT "/vxsim-world", args);
+    const fns::RunResult r =
+        fns::run_program(VXSIM_ROOT "/vxsim-world", args, fns::Keep::out_and_err);
     ASSERT_TRUE(r.spawn_error == 0 && r.status.success()) << r.err;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
@@ -98,7 +99,8 @@ void World::make_world(const std::vector<std::string>& options) {
 }
 
 ToolRun World::run(const std::vector<std::string>& args, const fs::path& tool) {
-    const fns::RunResult r = fns::run_program(tool.empty() ? installed_tool : tool, args);
+    const fns::RunResult r =
+        fns::run_program(tool.empty() ? installed_tool : tool, args, fns::Keep::out_and_err);
     EXPECT_EQ(r.spawn_error, 0);
     return {exit_status(r.status), r.out, r.err};
 }

@@ -10,8 +10,14 @@
 
 namespace {
 
-fns::RunResult sh(const std::string& script) {
-    return fns::run_program("/bin/sh", {"-c", script});
+fns::RunResult sh(const std::string& script, fns::Keep keep = fns::Keep::out_and_err) {
+    return fns::run_program("/bin/sh", {"-c", script}, keep);
+}
+
+// The line of /proc/self/status that begins with `field`, as a child sees it.
+std::string child_status_line(const std::string& field) {
+    // grep itself, not a shell: a shell sets its own mask and dispositions as it starts.
+    return fns::run_program("/bin/grep", {"^" + field, "/proc/self/status"}).out;
 }
 
 TEST(Runner, CapturesBothStreamsAndTheExitStatus) {
@@ -37,8 +43,31 @@ TEST(Runner, TheChildStartsWithOurSignalMask) {
     std::string ours;
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigBlk:")) ours = line + "\n";
-    // grep itself, not a shell: a shell sets its own mask as it starts.
-    EXPECT_EQ(fns::run_program("/bin/grep", {"^SigBlk:", "/proc/self/status"}).out, ours);
+    EXPECT_EQ(child_status_line("SigBlk:"), ours);
+}
+
+// The tool ignores SIGPIPE for itself; its children must not inherit that.
+TEST(Runner, TheChildStartsWithSigpipeAtItsDefault) {
+    const auto saved = ::signal(SIGPIPE, SIG_IGN);
+    const std::string ignored = child_status_line("SigIgn:");
+    ::signal(SIGPIPE, saved);
+    ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
+    const unsigned long mask = std::stoul(ignored.substr(7), nullptr, 16);
+    EXPECT_EQ(mask & (1ul << (SIGPIPE - 1)), 0u) << ignored;
+}
+
+// What is not kept is read to its end all the same (the child is not blocked)
+// and dropped.
+TEST(Runner, DropsTheStreamsItDoesNotKeep) {
+    const std::string script = "head -c 1048576 /dev/zero >&2; printf out";
+    const auto out_only = sh(script, fns::Keep::out);
+    EXPECT_EQ(out_only.out, "out");
+    EXPECT_EQ(out_only.err, "");
+    EXPECT_TRUE(out_only.status.success());
+    const auto nothing = sh(script, fns::Keep::nothing);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_EQ(nothing.err, "");
+    EXPECT_TRUE(nothing.status.success());
 }
 
 TEST(Runner, ReportsDeathBySignal) {

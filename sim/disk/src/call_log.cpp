@@ -67,6 +67,13 @@ bool rule_matches(const std::string& match, const Call& call, long long number) 
     return true;
 }
 
+// A tool that takes its time: waits until the world holds `name` (checked every
+// 10 ms, for at most 60 seconds), then goes on with its work.
+void wait_for(const World& world, const std::string& name) {
+    const fs::path go = world.root() / name;
+    for (int i = 0; i < 6000 && !exists_no_follow(go); ++i) ::usleep(10000);
+}
+
 [[noreturn]] void act(const std::string& action, const Call& call, const std::string& where) {
     long long value = 0;
     if (action.rfind("exit ", 0) == 0 && parse_number(action.substr(5), value) && value < 256) {
@@ -123,7 +130,14 @@ void apply_fail_rules(const World& world, const Call& call, long long number) {
         std::string where = world.fail_rules().string() + " line " + std::to_string(i + 1);
         size_t tab = line.rfind('\t');
         if (tab == std::string::npos) throw SimError("rule without a TAB in " + where, 2);
-        if (rule_matches(line.substr(0, tab), call, number)) act(line.substr(tab + 1), call, where);
+        if (!rule_matches(line.substr(0, tab), call, number)) continue;
+        const std::string action = line.substr(tab + 1);
+        if (action.rfind("wait ", 0) == 0 && action.size() > 5 &&
+            action.find('/') == std::string::npos) {
+            wait_for(world, action.substr(5));
+            return;
+        }
+        act(action, call, where);
     }
 }
 

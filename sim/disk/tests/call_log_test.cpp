@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PrefixIsFieldWise", "diskutil\tmount\tdisk3s\texit 1\ndisk\texit 1\n", 0, 0},
         RuleCase{"OtherArgument", "diskutil\tmount\tdisk3s3\texit 1\n", 0, 0},
         RuleCase{"FirstMatchWins", "# comment\texit 9\n@2\texit 4\ndiskutil\texit 5\n", 4, 0},
+        // The world already holds the file waited for: the call does its work,
+        // and no later rule applies to it.
+        RuleCase{"WaitThenWork", "diskutil\tmount\twait calls.log\ndiskutil\texit 5\n", 0, 0},
         RuleCase{"CommentsAndCrLf", "# diskutil\texit 3\r\n\r\ndiskutil\tmount\texit 3\r\n", 3, 0}),
     [](const testing::TestParamInfo<RuleCase>& param) { return std::string(param.param.name); });
 

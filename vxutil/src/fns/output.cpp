@@ -1,5 +1,9 @@
 #include "output.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +14,37 @@ namespace fns {
 
 namespace {
 
-void write_all(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+// The first failed write to standard output, or 0. Once one has failed, the
+// run writes no more there: a reader that missed a line must not be handed the
+// lines after it as if nothing were missing.
+int output_error = 0;
+
+// Writes the whole text with as few write calls as the descriptor allows:
+// each line reaches the reader (a pipe, a file) as soon as it is written, and
+// nothing waits in a buffer for the exit. Returns 0 or the errno value.
+int write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(n));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor handed over in non-blocking mode: wait for room.
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
-[[noreturn]] void exit_flushed(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::exit(status);
+void write_line(int fd, std::string_view line) {
+    std::string text;
+    text.reserve(line.size() + 1);
+    text.append(line);
+    text += '\n';
+    const int e = write_all(fd, text);
+    if (fd == STDOUT_FILENO) output_error = e;
 }
 
 void append_hex(std::string& out, unsigned value, int min_digits) {
@@ -44,20 +71,26 @@ char32_t reordering_character(std::string_view sequence) {
 }  // namespace
 
 void say(std::string_view line) {
-    write_all(stdout, line);
-    std::fputc('\n', stdout);
+    if (output_error == 0) write_line(STDOUT_FILENO, line);
 }
 
 void stop(std::string_view line) {
     say(line);
-    exit_flushed(kOrderlyStopStatus);
+    finish(kOrderlyStopStatus);
 }
 
 void fatal(std::string_view message) {
-    std::fflush(stdout);
-    write_all(stderr, message);
-    std::fputc('\n', stderr);
-    exit_flushed(kFatalStopStatus);
+    write_line(STDERR_FILENO, message);
+    finish(kFatalStopStatus);
+}
+
+void finish(int status) {
+    if (output_error != 0) {
+        write_line(STDERR_FILENO,
+                   "vxutil: Failed to write to standard output: " + os_error(output_error));
+        status = kFatalStopStatus;
+    }
+    std::exit(status);
 }
 
 std::string os_error(int error_number) {

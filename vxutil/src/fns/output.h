@@ -1,8 +1,11 @@
 // The tool's three ways out and the texts its messages are made of.
 //
-// Every line the tool writes itself goes to standard output. An orderly stop
-// writes one line there and ends with status 1; a fatal stop writes its message
-// to standard error and ends with status 101.
+// Every line the tool writes itself goes to standard output, each in one write
+// as soon as it is made. An orderly stop writes one line there and ends with
+// status 1; a fatal stop writes its message to standard error and ends with
+// status 101. A write to standard output that fails (the reader gone, a full
+// disk) does not stop the run: it goes on writing nothing more there, and its
+// end, whichever it is, writes one message to standard error and has status 101.
 #pragma once
 
 #include <string>
@@ -18,6 +21,8 @@ void say(std::string_view line);
 
 [[noreturn]] void stop(std::string_view line);
 [[noreturn]] void fatal(std::string_view message);
+// Ends the process with the status, or with 101 after a failed write (above).
+[[noreturn]] void finish(int status);
 
 // "<system text> (os error N)".
 std::string os_error(int error_number);

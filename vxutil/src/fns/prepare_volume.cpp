@@ -92,8 +92,8 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
     refuse_link(RealFolder(mount_point).child(volume_uuid));
     static const std::string cp = system_program("/bin/cp");
     // The trailing "/" copies the folder's contents, not the folder itself.
-    const RunResult r =
-        run_program(cp, {"-pfR", source->folder + "/", mount_point + "/" + volume_uuid});
+    const RunResult r = run_program(
+        cp, {"-pfR", source->folder + "/", mount_point + "/" + volume_uuid}, Keep::nothing);
     if (r.spawn_error != 0)
         fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
     run_diskutil({"unmount", source->volume_id});
@@ -151,7 +151,7 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
 
     if (role_key == "Recovery Disk") {
         static const std::string chflags = system_program("/usr/bin/chflags");
-        const RunResult r = run_program(chflags, {"-R", "nouchg", mount_point});
+        const RunResult r = run_program(chflags, {"-R", "nouchg", mount_point}, Keep::nothing);
         if (r.spawn_error != 0)
             fatal("vxutil: Failed to unlock files on destination recovery volume: " +
                   os_error(r.spawn_error));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +61,27 @@ struct SpawnActions {
     ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions); }
 };
 
+// The tool ignores SIGPIPE for itself (main.cpp); an ignored signal would stay
+// ignored across the exec, so each child gets the default back.
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        ::sigemptyset(&defaults);
+        ::sigaddset(&defaults, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes); }
+};
+
 // Reads both pipes side by side until both are closed, so that a child filling
-// one of them never blocks while we wait on the other.
-void drain(Pipe& out, Pipe& err, std::string& out_text, std::string& err_text) {
+// one of them never blocks while we wait on the other. A null sink drops what
+// its pipe brings.
+void drain(Pipe& out, Pipe& err, std::string* out_text, std::string* err_text) {
     std::array<pollfd, 2> fds{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
-    std::array<std::string*, 2> sinks{&out_text, &err_text};
+    std::array<std::string*, 2> sinks{out_text, err_text};
     char buf[65536];
     int open_count = 2;
     while (open_count > 0) {
@@ -76,7 +93,7 @@ void drain(Pipe& out, Pipe& err, std::string& out_text, std::string& err_text) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
-                sinks[i]->append(buf, static_cast<std::size_t>(n));
+                if (sinks[i] != nullptr) sinks[i]->append(buf, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;  // end of stream (or a read error): poll ignores it from now on
                 --open_count;
@@ -91,7 +108,7 @@ std::string ExitStatus::describe() const {
     return (by_signal ? "signal: " : "exit code: ") + std::to_string(number);
 }
 
-RunResult run_program(const std::string& path, const std::vector<std::string>& args) {
+RunResult run_program(const std::string& path, const std::vector<std::string>& args, Keep keep) {
     RunResult result;
     Pipe out, err;
     if ((result.spawn_error = out.open()) != 0 || (result.spawn_error = err.open()) != 0)
@@ -108,15 +125,18 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
     ::posix_spawn_file_actions_adddup2(&sa.actions, out.write, STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&sa.actions, err.write, STDERR_FILENO);
 
+    const SpawnAttributes attributes;
+
     pid_t pid = 0;
     // Returns the error number, also of a failed exec; it does not set errno.
-    result.spawn_error =
-        ::posix_spawn(&pid, path.c_str(), &sa.actions, nullptr, argv.data(), environ);
+    result.spawn_error = ::posix_spawn(&pid, path.c_str(), &sa.actions, &attributes.attributes,
+                                       argv.data(), environ);
     if (result.spawn_error != 0) return result;
 
     out.close_write();
     err.close_write();
-    drain(out, err, result.out, result.err);
+    drain(out, err, keep == Keep::nothing ? nullptr : &result.out,
+          keep == Keep::out_and_err ? &result.err : nullptr);
 
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {

@@ -19,13 +19,20 @@ struct ExitStatus {
 struct RunResult {
     int spawn_error = 0;  // non-zero: the program could not be started (an errno value)
     ExitStatus status;
-    std::string out;  // raw bytes of standard output
-    std::string err;  // raw bytes of standard error
+    std::string out;  // raw bytes of standard output, when kept
+    std::string err;  // raw bytes of standard error, when kept
 };
 
+// What is kept of a child's output streams. Both are always read to their end;
+// what is not kept is dropped as it comes, so that a child that writes without
+// end costs no memory.
+enum class Keep { nothing, out, out_and_err };
+
 // Starts the program at an absolute path (no shell, no search path) with the
-// arguments, an empty standard input, both output streams captured; waits for it.
-RunResult run_program(const std::string& path, const std::vector<std::string>& args);
+// arguments, an empty standard input, both output streams captured and SIGPIPE
+// at its default; waits for it.
+RunResult run_program(const std::string& path, const std::vector<std::string>& args,
+                      Keep keep = Keep::out);
 
 // The path of a platform program: the build's system root, then the platform
 // path. Fixed when the program is built (see system_root.cpp), never taken from
