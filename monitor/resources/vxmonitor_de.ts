@@ -89,7 +89,15 @@
     </message>
     <message>
         <source>BackupExplanation</source>
-        <translation>Klicken, um Vorlix zu öffnen und die Einzelheiten zu sehen.</translation>
+        <translation>Vorlix öffnen, um die Einzelheiten zu sehen.</translation>
+    </message>
+    <message>
+        <source>BackupExplanationFromMenu</source>
+        <translation>Für die Einzelheiten im Menü des Monitors „Vorlix öffnen“ wählen.</translation>
+    </message>
+    <message>
+        <source>NoticeAction</source>
+        <translation>Vorlix öffnen</translation>
     </message>
     <message>
         <source>SharedPreflightStatus</source>
@@ -206,12 +214,33 @@
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
-</context>
-<context>
-    <name>vx::DBusNotifier</name>
     <message>
-        <source>Open</source>
-        <translation>Öffnen</translation>
+        <source>Step picture</source>
+        <translation>Bild zum Schritt</translation>
+    </message>
+    <message>
+        <source>Four steps: open Full Disk Access, then add cron, rsync and System Preferences to its list.</source>
+        <translation>Vier Schritte: Festplattenvollzugriff öffnen, dann cron, rsync und Systemeinstellungen zu seiner Liste hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Step 1: the Full Disk Access list is open in Security &amp; Privacy.</source>
+        <translation>Schritt 1: Die Liste „Festplattenvollzugriff“ ist unter „Sicherheit“ geöffnet.</translation>
+    </message>
+    <message>
+        <source>Step 2: drag cron from the file viewer into the Full Disk Access list.</source>
+        <translation>Schritt 2: cron aus der Dateiansicht in die Liste „Festplattenvollzugriff“ ziehen.</translation>
+    </message>
+    <message>
+        <source>Step 3: drag rsync from the file viewer into the Full Disk Access list.</source>
+        <translation>Schritt 3: rsync aus der Dateiansicht in die Liste „Festplattenvollzugriff“ ziehen.</translation>
+    </message>
+    <message>
+        <source>Step 4: drag System Preferences from the file viewer into the Full Disk Access list.</source>
+        <translation>Schritt 4: Systemeinstellungen aus der Dateiansicht in die Liste „Festplattenvollzugriff“ ziehen.</translation>
+    </message>
+    <message>
+        <source>Done: cron, rsync and System Preferences are in the Full Disk Access list.</source>
+        <translation>Fertig: cron, rsync und Systemeinstellungen stehen in der Liste „Festplattenvollzugriff“.</translation>
     </message>
 </context>
 </TS>

@@ -89,7 +89,15 @@
     </message>
     <message>
         <source>BackupExplanation</source>
-        <translation>Click to open Vorlix and see the details.</translation>
+        <translation>Open Vorlix to see the details.</translation>
+    </message>
+    <message>
+        <source>BackupExplanationFromMenu</source>
+        <translation>Choose Open Vorlix in the monitor’s menu to see the details.</translation>
+    </message>
+    <message>
+        <source>NoticeAction</source>
+        <translation>Open Vorlix</translation>
     </message>
     <message>
         <source>SharedPreflightStatus</source>
@@ -206,12 +214,33 @@
         <source>Done</source>
         <translation>Done</translation>
     </message>
-</context>
-<context>
-    <name>vx::DBusNotifier</name>
     <message>
-        <source>Open</source>
-        <translation>Open</translation>
+        <source>Step picture</source>
+        <translation>Step picture</translation>
+    </message>
+    <message>
+        <source>Four steps: open Full Disk Access, then add cron, rsync and System Preferences to its list.</source>
+        <translation>Four steps: open Full Disk Access, then add cron, rsync and System Preferences to its list.</translation>
+    </message>
+    <message>
+        <source>Step 1: the Full Disk Access list is open in Security &amp; Privacy.</source>
+        <translation>Step 1: the Full Disk Access list is open in Security &amp; Privacy.</translation>
+    </message>
+    <message>
+        <source>Step 2: drag cron from the file viewer into the Full Disk Access list.</source>
+        <translation>Step 2: drag cron from the file viewer into the Full Disk Access list.</translation>
+    </message>
+    <message>
+        <source>Step 3: drag rsync from the file viewer into the Full Disk Access list.</source>
+        <translation>Step 3: drag rsync from the file viewer into the Full Disk Access list.</translation>
+    </message>
+    <message>
+        <source>Step 4: drag System Preferences from the file viewer into the Full Disk Access list.</source>
+        <translation>Step 4: drag System Preferences from the file viewer into the Full Disk Access list.</translation>
+    </message>
+    <message>
+        <source>Done: cron, rsync and System Preferences are in the Full Disk Access list.</source>
+        <translation>Done: cron, rsync and System Preferences are in the Full Disk Access list.</translation>
     </message>
 </context>
 </TS>

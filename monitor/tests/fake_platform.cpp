@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
+
+#include "text.h"
 
 namespace vx::test {
 namespace {
@@ -18,6 +21,11 @@ class FakeSound : public Sound {
   private:
     FakePlatform& platform_;
     std::string name_;
+};
+
+class FakeShellCommand : public ShellCommand {
+  public:
+    std::shared_ptr<bool> wanted = std::make_shared<bool>(true);
 };
 
 }  // namespace
@@ -139,10 +147,29 @@ std::optional<std::int64_t> FakePlatform::defaultsInteger(const std::string& key
     return it->second;
 }
 
-std::string FakePlatform::runShellCommand(const std::string& command) {
+std::unique_ptr<ShellCommand> FakePlatform::startShellCommand(
+    const std::string& command, std::size_t keptLines, std::function<void(std::string)> finished) {
     events.push_back("shell " + command);
-    const auto it = shellOutputs.find(command);
-    return it == shellOutputs.end() ? std::string{} : it->second;
+    auto handle = std::make_unique<FakeShellCommand>();
+    pendingShell_.push_back({command, keptLines, std::move(finished), handle->wanted});
+    if (!deferShellCommands) answerShellCommands();
+    return handle;
+}
+
+void FakePlatform::answerShellCommands() {
+    auto pending = std::exchange(pendingShell_, {});
+    for (auto& command : pending) {
+        if (command.wanted.expired()) continue;
+        FirstLines kept(command.keptLines);
+        if (const auto it = shellOutputs.find(command.command); it != shellOutputs.end())
+            kept.append(it->second);
+        command.finished(kept.text());
+    }
+}
+
+int FakePlatform::pendingShellCommands() const {
+    return static_cast<int>(std::count_if(pendingShell_.begin(), pendingShell_.end(),
+                                          [](const auto& c) { return !c.wanted.expired(); }));
 }
 
 void FakeAssistantWindow::makeKeyAndOrderFront() {

@@ -108,6 +108,7 @@ class FakePlatform : public Platform {
     }
     void deliverNotification(UserNotification& notification) override;
     void removeDeliveredNotification(const UserNotification& notification) override;
+    bool notificationsCanBeActedOn() const override { return notificationsActable; }
     void openFile(const std::string& path) override { events.push_back("open " + path); }
     void openFileWithApplication(const std::string& path, const std::string& app) override {
         events.push_back("open " + path + " with " + app);
@@ -123,7 +124,15 @@ class FakePlatform : public Platform {
     }
     void synchronizeDefaults() override {}
     PreferenceDomain preferenceDomain() const override { return preferences; }
-    std::string runShellCommand(const std::string& command) override;
+    // Records "shell COMMAND"; answers with shellOutputs (its first keptLines
+    // lines) at once, or at answerShellCommands() when deferShellCommands is set.
+    std::unique_ptr<ShellCommand> startShellCommand(
+        const std::string& command, std::size_t keptLines,
+        std::function<void(std::string)> finished) override;
+    // Answers every shell command that has not answered yet, in order.
+    void answerShellCommands();
+    // How many started shell commands wait for their answer (given up ones aside).
+    int pendingShellCommands() const;
     void startDetached(const std::string& program, const std::vector<std::string>& args) override;
     std::string localizedString(const std::string& key) const override;
     void terminate() override { events.push_back("terminate"); }
@@ -132,6 +141,7 @@ class FakePlatform : public Platform {
     // "open PATH", "status-image NAME", "remove-notification ID", ...
     std::vector<std::string> events;
     std::vector<UserNotification> delivered;
+    bool notificationsActable = true;
     UserNotificationCenterDelegate* delegate = nullptr;
     FakeStatusItem* statusItem = nullptr;
     PreferenceDomain preferences;
@@ -141,6 +151,7 @@ class FakePlatform : public Platform {
     int statusItemsCreated = 0;
     // Standard output of shell commands by command line; "" for the others.
     std::map<std::string, std::string> shellOutputs;
+    bool deferShellCommands = false;
     std::map<std::string, std::string> stringDefaults;
     std::vector<Alert> alerts;
     std::vector<int> alertAnswers;
@@ -155,6 +166,13 @@ class FakePlatform : public Platform {
     bool menuTracking_ = false;
     int notificationCount_ = 0;
     std::vector<std::weak_ptr<FakeTimer>> timers_;
+    struct PendingShellCommand {
+        std::string command;
+        std::size_t keptLines;
+        std::function<void(std::string)> finished;
+        std::weak_ptr<bool> wanted;  // expires when the handle is dropped
+    };
+    std::vector<PendingShellCommand> pendingShell_;
 };
 
 // Events of one kind, e.g. all that begin with "notify ".

@@ -26,6 +26,26 @@ TEST(Text, TrimmedRemovesUnicodeWhiteSpaceAndLineEnds) {
     EXPECT_EQ(trimmed("x\xe2\x80\x8b"), "x\xe2\x80\x8b");
 }
 
+TEST(Text, FirstLinesKeepsUpToTheCountedLineFeedWhateverThePieces) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::size_t count, maxBytes;
+        const char* kept;
+    };
+    for (const Case& c : {
+             Case{{"a\nb\nc\n"}, 2, 100, "a\nb\n"},
+             Case{{"a", "\nb", "\n", "c\n"}, 2, 100, "a\nb\n"},
+             Case{{"a\nb"}, 5, 100, "a\nb"},
+             Case{{"\n\n\n"}, 0, 100, ""},
+             Case{{"\rx\n", "y\n"}, 1, 100, "\rx\n"},
+             Case{{"abcdef", "gh\n"}, 3, 4, "abcd"},
+         }) {
+        FirstLines lines(c.count, c.maxBytes);
+        for (const auto& piece : c.pieces) lines.append(piece);
+        EXPECT_EQ(lines.text(), c.kept) << c.pieces.front();
+    }
+}
+
 TEST(Text, LeadingInteger) {
     struct Case {
         const char* text;

@@ -66,6 +66,38 @@ TEST_F(HistoryCounterTest, CountsLikeGrepAndWc) {
     }
 }
 
+TEST_F(HistoryCounterTest, ACountSpreadOverCallsEndsAsOneInOneCall) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += i % 3 ? "2026-03-05 daily SUCCESS\n" : "x FAILURE\n";
+    bytes += "SUCC";
+    for (const std::size_t budget : {std::size_t{1}, std::size_t{100000}, std::size_t{200000}}) {
+        SCOPED_TRACE(budget);
+        replace(log, bytes);
+        HistoryCounter sliced{log};
+        int calls = 1;
+        auto counts = sliced.counts(budget);
+        while (sliced.unfinished()) {
+            EXPECT_FALSE(counts.has_value());
+            // Appended meanwhile: counted at the next count, after this one.
+            if (calls == 2) append(log, "ESS\n");
+            counts = sliced.counts(budget);
+            ++calls;
+        }
+        EXPECT_GT(calls, 1);
+        // What it counted is the log as it was when the count began.
+        EXPECT_EQ(counts, (HistoryCounts{13333, 20000}));
+        EXPECT_EQ(sliced.counts(budget), toolCounts(log, "C"));
+    }
+    // Replaced while being counted: counted afresh.
+    replace(log, bytes);
+    HistoryCounter sliced{log};
+    EXPECT_FALSE(sliced.counts(1));
+    replace(log, "a SUCCESS\n");
+    std::optional<HistoryCounts> counts;
+    while (!(counts = sliced.counts(1))) ASSERT_TRUE(sliced.unfinished());
+    EXPECT_EQ(counts, (HistoryCounts{1, 1}));
+}
+
 TEST_F(HistoryCounterTest, AMatchSplitAcrossTwoAppendsCountsOnce) {
     append(log, "a FAILURE\nb SUC");
     EXPECT_EQ(counter.counts(), (HistoryCounts{0, 1}));

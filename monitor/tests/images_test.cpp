@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <cstdlib>
 #include <set>
 
 #include "images.h"
@@ -61,7 +62,20 @@ std::set<QRgb> coloursOf(const QImage& image) {
     return colours;
 }
 
-TEST(Images, TrayIconsAreOneColourAndTakeThePanelsColour) {
+// Pixels of the image drawn on a panel of that colour that stand out from it.
+int standingOut(const QImage& image, const QColor& panel) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            const int drawn = (qGray(p) * qAlpha(p) + panel.lightness() * (255 - qAlpha(p))) / 255;
+            if (std::abs(drawn - panel.lightness()) > 80) ++count;
+        }
+    return count;
+}
+
+TEST(Images, TrayIconsTakeThePanelsColourAndReadOnPanelsOfEitherLightness) {
     for (const char* name : {"vx.tiff", "running.tiff"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(coloursOf(resource(name)).size(), 1u);
@@ -69,12 +83,20 @@ TEST(Images, TrayIconsAreOneColourAndTakeThePanelsColour) {
             const QIcon icon = vx::namedImage(name, true, colour);
             EXPECT_TRUE(icon.isMask());
             for (const qreal ratio : {1.0, 2.0}) {
-                // Only rounding through premultiplied alpha may differ.
-                for (const QRgb rgb : coloursOf(icon.pixmap(QSize(22, 22), ratio).toImage())) {
-                    EXPECT_NEAR(qRed(rgb), colour.red(), 6);
-                    EXPECT_NEAR(qGreen(rgb), colour.green(), 6);
-                    EXPECT_NEAR(qBlue(rgb), colour.blue(), 6);
-                }
+                const QImage image = icon.pixmap(QSize(22, 22), ratio)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                // The glyph itself in the panel's colour.
+                int glyph = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (qAlpha(image.pixel(x, y)) == 255 &&
+                            (image.pixel(x, y) & 0xffffffu) == (colour.rgb() & 0xffffffu))
+                            ++glyph;
+                EXPECT_GT(glyph, 10);
+                // Visible on a dark panel, a light one, and one of its own colour.
+                for (const QColor panel : {QColor(Qt::black), QColor(Qt::white), colour})
+                    EXPECT_GT(standingOut(image, panel), 10) << panel.name().toStdString();
             }
         }
     }

@@ -1,6 +1,9 @@
 // The core's menus as Qt menus: the Alt stand-in, the delegate, chosen
-// items, and submenus replaced while they are open.
+// items, changes in place, submenus that come and go, and menus drawn by a
+// panel that never says they closed.
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "menu_mirror.h"
 
@@ -29,6 +32,8 @@ class MenuMirrorTest : public ::testing::Test {
             if (onChosen) onChosen(item);
         };
         callbacks.optionKeyHeld = [this] { return altHeld; };
+        callbacks.willOpen = [this](Menu*) { ++opens; };
+        callbacks.didClose = [this](Menu*) { ++closes; };
         mirror = std::make_unique<MenuMirror>(model, callbacks);
     }
 
@@ -40,6 +45,8 @@ class MenuMirrorTest : public ::testing::Test {
     MenuItem* assistant = nullptr;
     MenuItem* doNotDisturb = nullptr;
     bool altHeld = false;
+    int opens = 0;
+    int closes = 0;
     std::vector<std::string> chosen;
     std::function<void(MenuItem&)> onChosen;
     std::unique_ptr<MenuMirror> mirror;
@@ -90,32 +97,96 @@ TEST_F(MenuMirrorTest, ACheckableItemShowsTheModelsStateAfterItIsChosen) {
     EXPECT_TRUE(action->isChecked());
 }
 
-TEST_F(MenuMirrorTest, ASubmenuReplacedWhileOpenStaysTheSameMenu) {
-    const auto runs = [](std::vector<std::string> titles) {
-        auto menu = std::make_shared<Menu>();
-        menu->addItem("Upcoming", Action::None).setEnabled(false);
-        menu->addSeparator();
-        for (const auto& title : titles) menu->addItem(title, Action::None);
-        return menu;
-    };
-    MenuItem& next = *open;
-    next.setSubmenu(runs({"Mon 02:00", "Tue 02:00"}));
-    QMenu* sub = mirror->actionOf(next)->menu();
-    ASSERT_TRUE(sub);
+TEST_F(MenuMirrorTest, OnlyWhatChangedIsTouchedAndASubmenuThatComesOrGoesGetsANewAction) {
+    auto runs = std::make_shared<Menu>();
+    runs->addItem("Upcoming", Action::None);
+    runs->addSeparator();
+    runs->addItem("Mon 02:00", Action::None);
+    QAction* plain = mirror->actionOf(*open);
+    open->setSubmenu(runs);
+    // A new action in the same place, with its submenu from the start.
+    QAction* withRuns = mirror->actionOf(*open);
+    ASSERT_NE(withRuns, plain);
+    ASSERT_TRUE(withRuns->menu());
+    EXPECT_EQ(mirror->menu()->actions().indexOf(withRuns), 0);
+    EXPECT_FALSE(mirror->menu()->actions().contains(plain));
+
+    QMenu* sub = withRuns->menu();
     const QList<QAction*> before = sub->actions();
-
-    next.setSubmenu(runs({"Tue 02:00", "Wed 02:00"}));  // same shape: the same actions
-    EXPECT_EQ(mirror->actionOf(next)->menu(), sub);
-    EXPECT_EQ(sub->actions(), before);
-    EXPECT_EQ(sub->actions()[3]->text(), "Wed 02:00");
-
-    next.setSubmenu(runs({"Tue 02:00"}));  // another shape: the same menu, new contents
-    EXPECT_EQ(mirror->actionOf(next)->menu(), sub);
-    ASSERT_EQ(sub->actions().size(), 3);
+    int headerChanges = 0;
+    QObject::connect(before[0], &QAction::changed, [&headerChanges] { ++headerChanges; });
+    runs->items()[2]->setTitle("Tue 02:00");
+    runs->addItem("Wed 02:00", Action::None);
+    ASSERT_EQ(sub->actions().size(), 4);
+    EXPECT_EQ(sub->actions().mid(0, 3), before);
     EXPECT_EQ(sub->actions()[2]->text(), "Tue 02:00");
+    EXPECT_EQ(sub->actions()[3]->text(), "Wed 02:00");
+    runs->removeLastItem();
+    runs->removeLastItem();
+    EXPECT_EQ(sub->actions(), before.mid(0, 2));
+    EXPECT_EQ(headerChanges, 0);
+    EXPECT_EQ(mirror->actionOf(*open), withRuns);
 
-    next.setSubmenu(nullptr);
-    EXPECT_EQ(mirror->actionOf(next)->menu(), nullptr);
+    open->setSubmenu(nullptr);
+    QAction* without = mirror->actionOf(*open);
+    ASSERT_NE(without, withRuns);
+    EXPECT_EQ(without->menu(), nullptr);
+    EXPECT_EQ(without->text(), "Open Vorlix");
+    EXPECT_EQ(mirror->menu()->actions().indexOf(without), 0);
+    // Chosen, the new action still reports its item.
+    without->trigger();
+    EXPECT_EQ(chosen, std::vector<std::string>{"Open Vorlix"});
+}
+
+TEST_F(MenuMirrorTest, AMenuThePanelDrawsIsTakenAsClosedAWhileAfterItLastOpened) {
+    RecordingDelegate delegate;
+    model.setDelegate(&delegate);
+    // A panel that asks again before the menu has closed.
+    openStatusMenu();
+    openStatusMenu();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"open Vorlix", "open Vorlix"}));
+    mirror->closeUnseenMenus();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(delegate.events.back(), "close Vorlix");
+    // The panel's own word that it closed comes too late and changes nothing.
+    emit mirror->menu()->aboutToHide();
+    EXPECT_EQ(closes, 1);
+
+    // By itself, a while after the last opening.
+    mirror->setUnseenMenuOpenFor(std::chrono::milliseconds(20));
+    openStatusMenu();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return closes == 2; }, 5000));
+
+    // A menu with a window on screen stays open until it hides.
+    mirror->menu()->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return mirror->menu()->isVisible(); }, 5000));
+    EXPECT_EQ(opens, 3);
+    mirror->closeUnseenMenus();
+    EXPECT_EQ(closes, 2);
+    mirror->menu()->hide();
+    EXPECT_EQ(closes, 3);
+}
+
+TEST_F(MenuMirrorTest, AnOpenSubmenuThatGoesAwayIsClosedFirst) {
+    auto runs = std::make_shared<Menu>();
+    runs->addItem("Mon 02:00", Action::None);
+    open->setSubmenu(runs);
+    emit mirror->actionOf(*open)->menu()->aboutToShow();
+    EXPECT_EQ(opens, 1);
+    open->setSubmenu(nullptr);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(MenuMirrorTest, AlternatesShownPlainlyWhereAltCannotBeRead) {
+    mirror->setAlternatesShownPlainly(true);
+    altHeld = true;
+    openStatusMenu();
+    EXPECT_TRUE(shown(*open));
+    EXPECT_TRUE(shown(*assistant));
+    assistant->setHidden(true);
+    EXPECT_TRUE(shown(*open));
+    EXPECT_FALSE(shown(*assistant));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The privacy assistant: when it shows, where, and what its buttons do.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "monitor_fixture.h"
@@ -124,13 +126,32 @@ TEST_F(PrivacyAssistantTest, ClosingRemovesTheRequestAndOpensThePaneAndANewReque
     EXPECT_EQ(window().image, "full_disk_access_9");  // showing does not reset the picture
 }
 
-TEST_F(PrivacyAssistantTest, ClosedByOtherMeansItIsNotShownAgainWhileTheRequestStays) {
+TEST_F(PrivacyAssistantTest, ClosedByOtherMeansItStaysAwayUntilAskedForAgain) {
     engine.writeAccessRequest();
     launch();
-    window().close();
+    // Escape, or the window's close button.
+    const auto dismiss = [this] {
+        window().close();
+        controller->sendAction(Action::PrivacyAssistantDismissed, nullptr);
+    };
+    dismiss();
     platform.advance(10s);
     EXPECT_EQ(window().timesShown, 1);
-    EXPECT_TRUE(controller->privacyAssistantVisible);
+    EXPECT_FALSE(controller->privacyAssistantVisible);
+    EXPECT_TRUE(exists(paths.accessRequest()));  // the engine's request stays
+
+    // The menu command brings it back at the next idle tick.
+    controller->showPrivacyAssistant(nullptr);
+    platform.advance(2s);
+    EXPECT_EQ(window().timesShown, 2);
+
+    // Once the request is gone, a new one shows it by itself.
+    dismiss();
+    ::unlink(paths.accessRequest().c_str());
+    platform.advance(2s);
+    engine.writeAccessRequest();
+    platform.advance(2s);
+    EXPECT_EQ(window().timesShown, 3);
 }
 
 TEST_F(PrivacyAssistantTest, TheMenuCommandAsksForTheAssistantThroughTheRequest) {

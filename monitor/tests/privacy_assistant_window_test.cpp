@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "alert.h"
 #include "privacy_assistant_window.h"
@@ -71,6 +73,30 @@ TEST_F(PrivacyAssistantWindowTest, StepPictureAndLinkTitle) {
     EXPECT_EQ(link->text(), "More Info");
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->palette().color(QPalette::ButtonText).rgb(), qRgb(0, 128, 255));
+}
+
+TEST_F(PrivacyAssistantWindowTest, EscapePutsItAwayAndEveryButtonIsReachedWithTab) {
+    std::set<QString> reached;
+    for (QWidget* w = dialog()->nextInFocusChain(); w != dialog(); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) reached.insert(w->objectName());
+    }
+    for (const char* name : {"openSecPrivButton", "showCronButton", "showRsyncButton",
+                             "showSystemPreferencesButton", "moreInfoButton", "closeButton"})
+        EXPECT_TRUE(reached.count(name)) << name;
+
+    outlets.privacyAssistant->makeKeyAndOrderFront();
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog()->isVisible());
+    EXPECT_EQ(sent, std::vector<Action>{Action::PrivacyAssistantDismissed});
+}
+
+TEST_F(PrivacyAssistantWindowTest, ThePictureSaysWhatItShows) {
+    auto* picture = child<QLabel>("imageView");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->accessibleName(), "Step picture");
+    EXPECT_TRUE(picture->accessibleDescription().startsWith("Four steps"));
+    outlets.imageView->setImage("full_disk_access_6");
+    EXPECT_TRUE(picture->accessibleDescription().startsWith("Step 3: drag rsync"));
 }
 
 TEST(Alert, TheChosenButtonsIndexAndEscapeChoosesTheFirst) {

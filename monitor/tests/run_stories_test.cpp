@@ -193,6 +193,29 @@ TEST_F(MonitorTest, ClickingTheNoticeRemovesThatNoticeOnlyAndOpensThePane) {
                                                          "open " + paths.preferencePane()}));
 }
 
+TEST_F(MonitorTest, AFailureNoticeStaysAndEachNoticeSaysWhatTheDesktopLetsTheUserDo) {
+    platform.strings.insert(
+        {{"NoticeAction", "Open Vorlix"}, {"BackupExplanationFromMenu", "Use the menu."}});
+    launch();
+    const auto runEnds = [this](vxsim::Outcome outcome) {
+        engine.startRun("daily");
+        platform.advance(2s);
+        engine.finishRun("daily", outcome, someTime());
+        platform.advance(2s);
+        return platform.delivered.back();
+    };
+    const UserNotification failed = runEnds(vxsim::Outcome::Failure);
+    EXPECT_TRUE(failed.staysUntilActedOn);
+    EXPECT_EQ(failed.actionButtonTitle, "Open Vorlix");
+    EXPECT_EQ(failed.informativeText, "Open Vorlix for details.");
+
+    platform.notificationsActable = false;
+    const UserNotification good = runEnds(vxsim::Outcome::Success);
+    EXPECT_FALSE(good.staysUntilActedOn);
+    EXPECT_EQ(good.actionButtonTitle, "");
+    EXPECT_EQ(good.informativeText, "Use the menu.");
+}
+
 TEST_F(MonitorTest, ARunThatEndsAndANewOneThatStartsBetweenTwoTicksAreOneRun) {
     launch();
     engine.startRun("daily");

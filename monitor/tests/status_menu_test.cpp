@@ -142,6 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"caseMatters", "a success\nb SUCCESS\n", "Success rate: 50%"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(StatusMenuTest, ALongHistoryIsCountedOverTurnsOfTheEventLoop) {
+    engine.finishRun("daily", vxsim::Outcome::Success, kFifthOfMarch0907);
+    std::string history;
+    for (int i = 0; i < 150000; ++i)
+        history += i % 3 ? "2026-03-05 02:00 SUCCESS\n" : "x FAILURE\n";
+    write(engine.historyLog(), history);
+    launch();
+    item(kSuccessRateTag).setTitle("earlier");
+    openMenu();
+    EXPECT_EQ(successRate(), "earlier");
+    platform.advance(0s);
+    EXPECT_EQ(successRate(), "Success rate: 66%");
+}
+
 struct ListingCase {
     const char* name;
     const char* output;  // nullptr: no schedule lister
@@ -185,6 +199,69 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"noLastLineEnd", "a 1\nb 2\nc 3", "a 1", "Upcoming backups|-|b 2", true},
         ListingCase{"notUtf8", "\xff\n", "No backups scheduled", "none", false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(StatusMenuTest, TheMenuOpensWithTheLastListingAndTakesTheAnswerWhenItComes) {
+    installLister("a 1\nb 2\n");
+    platform.deferShellCommands = true;
+    launch();
+    openMenu();
+    EXPECT_EQ(nextRun().title(), "No backups scheduled");
+    EXPECT_FALSE(item(kDoNotDisturbTag).isEnabled());
+    // The refreshes while it runs start no second listing.
+    platform.advance(5s);
+    EXPECT_EQ(eventsStartingWith(platform, "shell ").size(), 1u);
+    platform.answerShellCommands();
+    EXPECT_EQ(nextRun().title(), "a 1");
+    EXPECT_EQ(upcoming(), "Upcoming backups|-|b 2");
+    EXPECT_TRUE(item(kDoNotDisturbTag).isEnabled());
+    EXPECT_NE(platform.statusItem->toolTip.find("a 1"), std::string::npos);
+
+    // Until the next answer the menu keeps showing the last listing.
+    platform.shellOutputs[listerCommand()] = "c 3\n";
+    platform.advance(2s);
+    EXPECT_EQ(platform.pendingShellCommands(), 1);
+    EXPECT_EQ(nextRun().title(), "a 1");
+    platform.answerShellCommands();
+    EXPECT_EQ(nextRun().title(), "c 3");
+    EXPECT_EQ(upcoming(), "Upcoming backups|-");
+
+    // A pause that began while the lister ran keeps the next-run item.
+    platform.advance(2s);
+    write(paths.pausedMarker(), "");
+    nextRun().setTitle("held");
+    platform.answerShellCommands();
+    EXPECT_EQ(nextRun().title(), "held");
+
+    // A controller that goes away gives up the listing it started.
+    ::unlink(paths.pausedMarker().c_str());
+    platform.advance(2s);
+    EXPECT_EQ(platform.pendingShellCommands(), 1);
+    controller.reset();
+    EXPECT_EQ(platform.pendingShellCommands(), 0);
+}
+
+TEST_F(StatusMenuTest, OnlyTheFirstTenLinesOfAListingCountAndItsItemsChangeInPlace) {
+    std::string many;
+    for (int day = 1; day <= 100000; ++day) many += "d" + std::to_string(day) + " 02:00\n";
+    installLister(many);
+    launch();
+    openMenu();
+    EXPECT_EQ(nextRun().title(), "d1 02:00");
+    EXPECT_EQ(upcoming(),
+              "Upcoming backups|-|d2 02:00|d3 02:00|d4 02:00|d5 02:00|d6 02:00|d7 02:00|"
+              "d8 02:00|d9 02:00|d10 02:00");
+
+    // Line ends other than line feeds count too; what lies past ten lines is
+    // left out.
+    const Menu* runs = nextRun().submenu();
+    const MenuItem* third = runs->items()[3].get();
+    platform.shellOutputs[listerCommand()] = "a\rb\rc\rd\re\rf\rg\rh\ri\rj\rk\rl\n";
+    openMenu();
+    EXPECT_EQ(nextRun().title(), "a");
+    EXPECT_EQ(upcoming(), "Upcoming backups|-|b|c|d|e|f|g|h|i|j");
+    EXPECT_EQ(nextRun().submenu(), runs);
+    EXPECT_EQ(runs->items()[3].get(), third);
+}
 
 TEST_F(StatusMenuTest, ARemovedListerLeavesTheRememberedRunWithoutUpcomingRuns) {
     installLister("a 1\nb 2\n");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backup_type.h"
 #include "engine_paths.h"
@@ -80,6 +81,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void showSystemPreferences(void* sender);
     void openMoreInfoWebPage(void* sender);
     void closePrivacyAssistant(void* sender);
+    // The user closed the window some other way (Escape, the window's close
+    // button): it stays away until the request is made anew.
+    void privacyAssistantDismissed();
 
     // The status item's tooltip (controller_tooltip.cpp): the status line's
     // text and the next scheduled run. refreshToolTip also reads the last
@@ -129,6 +133,11 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void refreshLastBackup(bool running);
     void refreshSuccessRate();
     void refreshNextScheduled();
+    // The schedule lister's answer; `lines` as split at every line end.
+    void scheduleListed(std::string output);
+    void showNextScheduled(const std::vector<std::string>& lines);
+    // A pause or the snooze window holds the next-run item.
+    bool nextRunHeld() const;
     void validateMenuItems();
     void openInLogViewer(const std::string& path);
     void setStepPicture(const char* imageName);
@@ -151,11 +160,20 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     EnginePaths paths_;
     ProgressFiles progressFiles_;  // what the progress update last read and wrote
     HistoryCounter historyCounter_;
+    // Goes on with a count of the history log that one turn did not finish.
+    std::shared_ptr<Timer> historyCountTimer_;
+    // The schedule lister while it runs; one listing at a time.
+    std::unique_ptr<ShellCommand> listing_;
+    bool listingRunning_ = false;
+    // The next-run item's submenu, made once and changed in place.
+    std::shared_ptr<Menu> upcomingRuns_;
     // The tooltip's last backup date, the countdown or snooze end that stands
     // in for the next run, and whether a refresh has listed the runs yet.
     std::string toolTipLastBackup_;
     std::string toolTipHeldRun_;
     bool toolTipRunsListed_ = false;
+    // The user put the assistant away while the request stays.
+    bool assistantDismissed_ = false;
 };
 
 }  // namespace vx

@@ -16,7 +16,10 @@ constexpr const char* kMoreInfoURLKey = "MoreInfoURL";
 
 void VXMController::checkPrivacyAssistant() {
     needFullDiskAccess = fm.fileExistsAtPath(paths_.accessRequest());
-    if (!needFullDiskAccess || privacyAssistantVisible || !privacyAssistant) return;
+    // A request that has gone ends the dismissal: the next one shows the window.
+    if (!needFullDiskAccess) assistantDismissed_ = false;
+    if (!needFullDiskAccess || privacyAssistantVisible || assistantDismissed_ || !privacyAssistant)
+        return;
 
     // Its top-right corner meets the top-right corner of the screen's area
     // without the panels.
@@ -33,6 +36,7 @@ void VXMController::checkPrivacyAssistant() {
 void VXMController::showPrivacyAssistant(void* /*sender*/) {
     // Shown by the next idle tick; nothing happens without the work folder.
     fm.writeMarker(paths_.accessRequest(), "");
+    assistantDismissed_ = false;
 }
 
 void VXMController::setStepPicture(const char* imageName) {
@@ -70,7 +74,14 @@ void VXMController::closePrivacyAssistant(void* sender) {
     setStepPicture("full_disk_access_9");
     needFullDiskAccess = false;
     privacyAssistantVisible = false;
+    assistantDismissed_ = false;
     openVX(sender);
+}
+
+void VXMController::privacyAssistantDismissed() {
+    if (!privacyAssistantVisible) return;
+    privacyAssistantVisible = false;
+    assistantDismissed_ = true;
 }
 
 }  // namespace vx

@@ -11,6 +11,14 @@ namespace {
 // opens in the desktop's default application for the file.
 constexpr const char* kLogViewerKey = "LogViewer";
 
+// How many scheduled runs the lister is asked for, and how many of its
+// lines are kept.
+constexpr std::size_t kListedRuns = 10;
+
+// How much of the history log one turn of the event loop reads at most: a
+// long log counted afresh does not hold up the interface.
+constexpr std::size_t kHistoryBytesPerTurn = 2 * 1024 * 1024;
+
 // Splits at every line-end character; a text that ends with one gives an
 // empty last element.
 std::vector<std::string> splitLines(std::string_view text) {
@@ -63,8 +71,7 @@ void VXMController::updateMenu() {
     }
 
     // While paused or snoozed the next-run item keeps the snooze check's text.
-    if (!fm.fileExistsAtPath(paths_.snoozedMarker()) && !fm.fileExistsAtPath(paths_.pausedMarker()))
-        refreshNextScheduled();
+    if (!nextRunHeld()) refreshNextScheduled();
 
     validateMenuItems();
     menuRefreshedForToolTip(running);
@@ -91,7 +98,15 @@ void VXMController::refreshSuccessRate() {
     MenuItem* line = menuItemWithTag(kSuccessRateTag);
     if (!line) return;
     const std::string label = platform_.localizedString("SuccessRate");
-    const auto counts = historyCounter_.counts();
+    const auto counts = historyCounter_.counts(kHistoryBytesPerTurn);
+    if (historyCounter_.unfinished()) {
+        // Counted on in the next turns of the event loop; the line keeps its
+        // title until the count is done.
+        if (!historyCountTimer_ || !historyCountTimer_->isValid())
+            historyCountTimer_ = platform_.scheduledTimer(0, false, RunLoopMode::Common,
+                                                          [this] { refreshSuccessRate(); });
+        return;
+    }
     if (!counts) {
         line->setTitle(label);
         return;
@@ -103,32 +118,74 @@ void VXMController::refreshSuccessRate() {
     if (rate <= 100) line->setTitle(label + " " + std::to_string(rate) + "%");
 }
 
+bool VXMController::nextRunHeld() const {
+    return fm.fileExistsAtPath(paths_.snoozedMarker()) ||
+           fm.fileExistsAtPath(paths_.pausedMarker());
+}
+
 void VXMController::refreshNextScheduled() {
     if (!nextScheduledMenuItem) return;
-    std::vector<std::string> lines;
     const std::string lister = paths_.paneTool("cronlist");
-    if (fm.fileExistsAtPath(lister)) {
-        std::string output = platform_.runShellCommand(
-            shellQuoted(lister) + " -s -n10 | /usr/bin/awk '{ print $1, $2 }'");
-        if (!isValidUtf8(output)) output.clear();
-        lines = splitLines(output);
-        nextScheduled = lines.front();
+    if (!fm.fileExistsAtPath(lister)) {
+        showNextScheduled({});
+        return;
     }
+    // The menu shows the last listing until the answer comes; a listing
+    // still running answers for this refresh too.
+    if (listingRunning_) return;
+    listingRunning_ = true;
+    // The answer may come at once, inside this call.
+    listing_ = platform_.startShellCommand(
+        shellQuoted(lister) + " -s -n" + std::to_string(kListedRuns) +
+            " | /usr/bin/awk '{ print $1, $2 }'",
+        kListedRuns, [this](std::string output) { scheduleListed(std::move(output)); });
+}
+
+void VXMController::scheduleListed(std::string output) {
+    listingRunning_ = false;
+    toolTipRunsListed_ = true;
+    if (!isValidUtf8(output)) output.clear();
+    std::vector<std::string> lines = splitLines(output);
+    // The lister was asked for that many; more lines are not looked at.
+    if (lines.size() > kListedRuns) {
+        lines.resize(kListedRuns);
+        lines.emplace_back();
+    }
+    nextScheduled = lines.front();
+    // A pause or snooze that began while the lister ran keeps the item.
+    if (nextRunHeld()) return;
+    showNextScheduled(lines);
+    validateMenuItems();
+    updateToolTip();
+}
+
+void VXMController::showNextScheduled(const std::vector<std::string>& lines) {
     if (nextScheduled.empty()) {
         nextScheduledMenuItem->setTitle(platform_.localizedString("NoneScheduled"));
         nextScheduledMenuItem->setSubmenu(nullptr);
         return;
     }
     nextScheduledMenuItem->setTitle(nextScheduled);
-    auto upcoming = std::make_shared<Menu>();
-    // They only inform: no action, and shown as such.
-    upcoming->addItem(platform_.localizedString("Upcoming"), Action::None).setEnabled(false);
-    upcoming->addSeparator();
+    if (!upcomingRuns_) {
+        upcomingRuns_ = std::make_shared<Menu>();
+        // They only inform: no action, and shown as such.
+        upcomingRuns_->addItem(platform_.localizedString("Upcoming"), Action::None)
+            .setEnabled(false);
+        upcomingRuns_->addSeparator();
+    }
     // Every listed run after the first; the element after the last line end
-    // is empty.
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i)
-        upcoming->addItem(lines[i], Action::None).setEnabled(false);
-    nextScheduledMenuItem->setSubmenu(std::move(upcoming));
+    // is empty. Items are changed in place: only what differs is touched.
+    constexpr std::size_t kHeaderItems = 2;
+    const std::size_t later = lines.size() > 2 ? lines.size() - 2 : 0;
+    Menu& runs = *upcomingRuns_;
+    while (runs.items().size() > kHeaderItems + later) runs.removeLastItem();
+    for (std::size_t i = 0; i < later; ++i) {
+        if (kHeaderItems + i < runs.items().size())
+            runs.items()[kHeaderItems + i]->setTitle(lines[i + 1]);
+        else
+            runs.addItem(lines[i + 1], Action::None).setEnabled(false);
+    }
+    nextScheduledMenuItem->setSubmenu(upcomingRuns_);
     nextScheduledMenuItem->setEnabled(true);
 }
 
@@ -258,6 +315,9 @@ void VXMController::sendAction(Action action, MenuItem* sender) {
             break;
         case Action::ClosePrivacyAssistant:
             closePrivacyAssistant(sender);
+            break;
+        case Action::PrivacyAssistantDismissed:
+            privacyAssistantDismissed();
             break;
     }
 }

@@ -16,8 +16,14 @@ void VXMController::showCompletedWindow() {
         platform_.localizedString(backupFailed ? "BackupFailure" : "BackupSuccess");
     showResultImage();
 
-    notification.informativeText = platform_.localizedString("BackupExplanation");
+    // The text tells what the desktop lets the user do with the notice.
+    const bool actable = platform_.notificationsCanBeActedOn();
+    notification.informativeText =
+        platform_.localizedString(actable ? "BackupExplanation" : "BackupExplanationFromMenu");
+    if (actable) notification.actionButtonTitle = platform_.localizedString("NoticeAction");
     notification.defaultSound = true;
+    // A failure waits for the user; a success may go by itself.
+    notification.staysUntilActedOn = backupFailed;
 
     platform_.setUserNotificationCenterDelegate(this);
     platform_.deliverNotification(notification);

@@ -24,8 +24,8 @@ VXMController::VXMController(Platform& platform, EnginePaths paths)
 
 VXMController::~VXMController() {
     // The timers' callbacks point at this controller.
-    for (auto* timer :
-         {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer, &doNotDisturbTimer})
+    for (auto* timer : {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer,
+                        &doNotDisturbTimer, &historyCountTimer_})
         stopTimer(*timer);
     for (Menu* menu : {theMenu.get(), doNotDisturbMenu.get()}) {
         if (menu && menu->delegate() == this) menu->setDelegate(nullptr);

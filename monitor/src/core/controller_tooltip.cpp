@@ -18,7 +18,8 @@ void VXMController::refreshToolTip() {
 }
 
 void VXMController::menuRefreshedForToolTip(bool running) {
-    toolTipRunsListed_ = true;
+    // A listing still running has not told what is scheduled yet.
+    if (!listingRunning_) toolTipRunsListed_ = true;
     const MenuItem* line = statusLine();
     if (!running && line)
         toolTipLastBackup_ = line->title() == kLastBackupUnknown ? "" : line->title();

@@ -47,6 +47,7 @@ HistoryCounts HistoryCounter::current() const {
 
 void HistoryCounter::restart() {
     counted_.reset();
+    pending_.reset();
     finishedSuccesses_ = 0;
     lineEnds_ = 0;
     lineHasSuccess_ = false;
@@ -54,13 +55,13 @@ void HistoryCounter::restart() {
     fileTail_.clear();
 }
 
-std::optional<HistoryCounts> HistoryCounter::counts() {
+std::optional<HistoryCounts> HistoryCounter::counts(std::size_t budget) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         restart();
         return std::nullopt;
     }
-    if (counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
+    if (!pending_ && counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
         counted_->size == st.st_size && sameTime(counted_->modified, st.st_mtim))
         return current();
 
@@ -70,47 +71,67 @@ std::optional<HistoryCounts> HistoryCounter::counts() {
         restart();
         return HistoryCounts{};
     }
-    const bool grown = counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
-                       counted_->size < st.st_size;
-    if (!grown) restart();
-    const off_t from = grown ? counted_->size : 0;
-    if (!countFrom(file.fd(), from, st.st_size)) {
-        // Rewritten under the old counts, or cut short while being read.
+    // A count under way goes on while the log is the same file and still
+    // holds what it is to count; otherwise it begins anew.
+    if (pending_ && (pending_->target.device != st.st_dev || pending_->target.inode != st.st_ino ||
+                     st.st_size < pending_->target.size))
         restart();
-        if (!grown || !countFrom(file.fd(), 0, st.st_size)) {
-            restart();
-            return HistoryCounts{};
-        }
+    if (!pending_) {
+        const bool grown = counted_ && counted_->device == st.st_dev &&
+                           counted_->inode == st.st_ino && counted_->size < st.st_size;
+        const off_t from = grown ? counted_->size : 0;
+        if (!grown) restart();
+        pending_ = Pending{{st.st_dev, st.st_ino, st.st_size, st.st_mtim}, from, grown, grown};
     }
-    counted_ = Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    return current();
+    switch (countSlice(file.fd(), budget)) {
+        case Slice::More:
+            return std::nullopt;
+        case Slice::Done:
+            counted_ = pending_->target;
+            pending_.reset();
+            return current();
+        case Slice::Failed:
+            break;
+    }
+    // Rewritten under the old counts, or cut short while being read: a
+    // count that went on from earlier ones begins anew.
+    const bool wasGrown = pending_->grown;
+    restart();
+    if (!wasGrown) return HistoryCounts{};  // cut short or unreadable
+    pending_ = Pending{{st.st_dev, st.st_ino, st.st_size, st.st_mtim}, 0, false, false};
+    return counts(budget);
 }
 
-bool HistoryCounter::countFrom(int fd, off_t from, off_t to) {
-    // Read the kept tail again along with the new bytes: it must not have changed.
-    const std::string expectedTail = fileTail_;
-    off_t offset = from - static_cast<off_t>(expectedTail.size());
-    std::string pendingCheck;
+HistoryCounter::Slice HistoryCounter::countSlice(int fd, std::size_t budget) {
+    Pending& pending = *pending_;
+    const off_t to = pending.target.size;
     std::vector<char> buffer(kReadBlock);
-    while (offset < to) {
-        const auto want = static_cast<std::size_t>(
-            std::min<off_t>(to - offset, static_cast<off_t>(buffer.size())));
-        const ssize_t n = ::pread(fd, buffer.data(), want, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // an error, or the log shrank while being read
-        std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-        offset += n;
-        if (pendingCheck.size() < expectedTail.size()) {
-            const std::size_t take =
-                std::min(expectedTail.size() - pendingCheck.size(), bytes.size());
-            pendingCheck.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            if (pendingCheck.size() == expectedTail.size() && pendingCheck != expectedTail)
-                return false;
-        }
-        consume(bytes);
+    std::size_t read = 0;
+    // Read the kept tail again along with the new bytes: it must not have changed.
+    if (pending.checkTail) {
+        const std::string expectedTail = fileTail_;
+        const auto length = static_cast<off_t>(expectedTail.size());
+        std::string found(expectedTail.size(), '\0');
+        ssize_t n = 0;
+        do {
+            n = ::pread(fd, found.data(), found.size(), pending.offset - length);
+        } while (n < 0 && errno == EINTR);
+        if (n != length || found != expectedTail) return Slice::Failed;
+        pending.checkTail = false;
     }
-    return true;
+    while (pending.offset < to) {
+        // Each call gets on by one block at least.
+        if (read > 0 && read >= budget) return Slice::More;
+        const auto want = static_cast<std::size_t>(
+            std::min<off_t>(to - pending.offset, static_cast<off_t>(buffer.size())));
+        const ssize_t n = ::pread(fd, buffer.data(), want, pending.offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Slice::Failed;  // an error, or the log shrank while being read
+        consume(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        pending.offset += n;
+        read += static_cast<std::size_t>(n);
+    }
+    return Slice::Done;
 }
 
 void HistoryCounter::consume(std::string_view bytes) {

@@ -6,10 +6,13 @@
 // Counting is incremental: a log whose device, inode, size and modification
 // time are as last seen costs one stat; a grown one is read from where the
 // last count stopped; a replaced, shrunk or rewritten one is counted afresh.
+// A count may be spread over several calls, each reading at most a budget of
+// bytes, so that no call holds up its caller for long.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -30,7 +33,11 @@ class HistoryCounter {
 
     // The counts of the log as it is now; nothing when it does not exist.
     // A log that cannot be read, or is not a regular file, counts 0 and 0.
-    std::optional<HistoryCounts> counts();
+    // Reading at most `budget` bytes in this call: when the count needs more,
+    // it answers nothing and unfinished() is true; the next call goes on
+    // from there.
+    std::optional<HistoryCounts> counts(std::size_t budget = SIZE_MAX);
+    bool unfinished() const { return pending_.has_value(); }
 
   private:
     struct Identity {
@@ -40,15 +47,27 @@ class HistoryCounter {
         timespec modified{};
     };
 
+    // A count under way: the log as it was when it began, how far it got,
+    // whether it goes on from an earlier count, and whether that count's
+    // last bytes are still to be checked.
+    struct Pending {
+        Identity target;
+        off_t offset = 0;
+        bool grown = false;
+        bool checkTail = false;
+    };
+    enum class Slice { Done, More, Failed };
+
     HistoryCounts current() const;
     void restart();
-    // Counts the bytes of the open log from `from` up to `to`.
-    bool countFrom(int fd, off_t from, off_t to);
+    // Counts the pending bytes of the open log, at most `budget` of them.
+    Slice countSlice(int fd, std::size_t budget);
     void consume(std::string_view bytes);
     void keepTail(std::string_view bytes);
 
     std::string path_;
     std::optional<Identity> counted_;  // the log as last counted
+    std::optional<Pending> pending_;
     std::uint64_t finishedSuccesses_ = 0;
     std::uint64_t lineEnds_ = 0;
     // The unfinished last line: whether it holds "SUCCESS" already, and while

@@ -74,6 +74,7 @@ MenuItem& Menu::addItem(std::unique_ptr<MenuItem> item) {
     item->menu_ = this;
     if (item->submenu_) item->submenu_->setObserver(observer_);
     items_.push_back(std::move(item));
+    if (observer_) observer_->itemAdded(*items_.back());
     return *items_.back();
 }
 
@@ -83,6 +84,12 @@ MenuItem& Menu::addItem(std::string title, Action action, int tag) {
 
 void Menu::addSeparator() {
     addItem(MenuItem::separator());
+}
+
+void Menu::removeLastItem() {
+    if (items_.empty()) return;
+    if (observer_) observer_->itemRemoved(*items_.back());
+    items_.pop_back();
 }
 
 MenuItem* Menu::itemWithTag(int tag) const {

@@ -29,6 +29,8 @@ enum class Action {
     ShowSystemPreferences,
     OpenMoreInfoWebPage,
     ClosePrivacyAssistant,
+    // The assistant's window was closed by other means than its button.
+    PrivacyAssistantDismissed,
 };
 
 enum class ItemState { Off, On, Mixed };
@@ -45,6 +47,10 @@ class MenuObserver {
     virtual void itemChanged(MenuItem& item) = 0;
     // The item's submenu was attached, replaced or removed.
     virtual void submenuChanged(MenuItem& item) = 0;
+    // An item was added at the end of its menu, after the observer was set.
+    virtual void itemAdded(MenuItem& item) = 0;
+    // The item is about to be removed from its menu.
+    virtual void itemRemoved(MenuItem& item) = 0;
 };
 
 // Told when a menu it is the delegate of opens or closes.
@@ -109,6 +115,8 @@ class Menu {
     MenuItem& addItem(std::unique_ptr<MenuItem> item);
     MenuItem& addItem(std::string title, Action action, int tag = kNoTag);
     void addSeparator();
+    // Removes the last item (nothing when there is none).
+    void removeLastItem();
 
     const std::vector<std::unique_ptr<MenuItem>>& items() const { return items_; }
     // The first item with that tag, or null.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -109,6 +110,12 @@ struct PrivacyAssistantOutlets {
     std::shared_ptr<Button> moreInfoButton;
 };
 
+// A shell command started by Platform::startShellCommand.
+class ShellCommand {
+  public:
+    virtual ~ShellCommand() = default;
+};
+
 enum class AlertStyle { Warning, Informational, Critical };
 
 struct Alert {
@@ -130,6 +137,10 @@ struct UserNotification {
     std::string subtitle;
     std::string informativeText;
     bool defaultSound = false;
+    // A button that does what a click on the notification does; none when empty.
+    std::string actionButtonTitle;
+    // Stays on screen until the user acts on it, rather than going by itself.
+    bool staysUntilActedOn = false;
 };
 
 class UserNotificationCenterDelegate {
@@ -171,6 +182,9 @@ class Platform {
     // Delivers at once and fills in the notification's identifier.
     virtual void deliverNotification(UserNotification& notification) = 0;
     virtual void removeDeliveredNotification(const UserNotification& notification) = 0;
+    // Whether the desktop lets the user act on a notification (click it or
+    // its button); where it does not, a notification only informs.
+    virtual bool notificationsCanBeActedOn() const { return true; }
 
     // Workspace. Results are not looked at by the controller.
     virtual void openFile(const std::string& path) = 0;
@@ -187,9 +201,16 @@ class Platform {
     // The preference pane's domain, read afresh at each call; empty when absent.
     virtual PreferenceDomain preferenceDomain() const = 0;
 
-    // "/bin/sh -c command": standard output, read to its end or until the
-    // bounded wait gives up.
-    virtual std::string runShellCommand(const std::string& command) = 0;
+    // Starts "/bin/sh -c command" with an empty standard input and returns at
+    // once. `finished` is called later on the main thread with the command's
+    // standard output: its first `keptLines` lines (up to and including that
+    // many line feeds); the rest is read to its end and dropped. A command
+    // that outlasts the platform's bounded wait is stopped and answers with
+    // what it wrote until then. Dropping the returned handle gives up the
+    // answer: `finished` is not called after that.
+    virtual std::unique_ptr<ShellCommand> startShellCommand(
+        const std::string& command, std::size_t keptLines,
+        std::function<void(std::string output)> finished) = 0;
     virtual void startDetached(const std::string& program,
                                const std::vector<std::string>& arguments) = 0;
 

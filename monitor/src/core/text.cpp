@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vx {
@@ -102,6 +103,18 @@ std::int64_t leadingInteger(std::string_view text) {
     }
     if (negative) return value;
     return value == kMin ? kMax : -value;
+}
+
+void FirstLines::append(std::string_view piece) {
+    while (lineEnds_ < count_ && text_.size() < maxBytes_ && !piece.empty()) {
+        const std::size_t room = maxBytes_ - text_.size();
+        const std::size_t end = piece.find('\n');
+        const std::size_t take =
+            std::min(end == std::string_view::npos ? piece.size() : end + 1, room);
+        text_.append(piece.substr(0, take));
+        if (end != std::string_view::npos && take == end + 1) ++lineEnds_;
+        piece.remove_prefix(take);
+    }
 }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 #include "log.h"
@@ -16,6 +17,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The freedesktop sound theme's name for a notification's own sound.
 const QString kDefaultNotificationSound = QStringLiteral("message-new-instant");
+// The click on the notification, and its button.
+const QString kClickAction = QStringLiteral("default");
+const QString kButtonAction = QStringLiteral("open");
 
 }  // namespace
 
@@ -25,18 +29,57 @@ DBusNotifier::DBusNotifier(QObject* parent) : QObject(parent) {
                 SLOT(onActionInvoked(uint, QString)));
     bus.connect(kService, kPath, kInterface, "NotificationClosed", this,
                 SLOT(onNotificationClosed(uint, uint)));
+    // Another server may take over the name, with other capabilities.
+    auto* watcher =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (!owner.isEmpty()) askCapabilities();
+            });
+    askCapabilities();
+}
+
+void DBusNotifier::askCapabilities() {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+    // A server that is not running yet is asked once it comes.
+    call.setAutoStartService(false);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        QDBusPendingReply<QStringList> reply = *w;
+        w->deleteLater();
+        if (reply.isError()) return;
+        capabilities_ = reply.value();
+        capabilitiesKnown_ = true;
+        qCInfo(lcMonitor).noquote() << "notification server can:" << capabilities_.join(' ');
+    });
+}
+
+bool DBusNotifier::canBeActedOn() const {
+    return !capabilitiesKnown_ || capabilities_.contains("actions");
 }
 
 void DBusNotifier::deliver(UserNotification& notification) {
     notification.identifier = "vx-" + std::to_string(++nextIdentifier_);
-    QVariantMap hints{{"urgency", QVariant::fromValue<uchar>(1)}};
+    // Critical notifications stay until the user acts on them.
+    const uchar urgency = notification.staysUntilActedOn ? 2 : 1;
+    QVariantMap hints{{"urgency", QVariant::fromValue(urgency)}};
     if (notification.defaultSound) hints["sound-name"] = kDefaultNotificationSound;
+    QStringList actions;
+    if (canBeActedOn()) {
+        const QString button = QString::fromStdString(notification.actionButtonTitle);
+        actions << kClickAction << button;
+        if (!button.isEmpty()) actions << kButtonAction << button;
+    }
+    // 0: never expires; -1: as the server likes.
+    const int expireTimeout = notification.staysUntilActedOn ? 0 : -1;
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     call << QString::fromStdString(notification.title) << uint(0) << QString()
          << QString::fromStdString(notification.subtitle)
-         << QString::fromStdString(notification.informativeText)
-         << QStringList{"default", tr("Open")} << hints << int(-1);
+         << QString::fromStdString(notification.informativeText) << actions << hints
+         << expireTimeout;
     // Asynchronous: a notification server that hangs must not hang the monitor.
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
@@ -71,7 +114,8 @@ void DBusNotifier::remove(const UserNotification& notification) {
 
 void DBusNotifier::onActionInvoked(uint id, const QString& actionKey) {
     const auto it = delivered_.find(id);
-    if (it == delivered_.end() || actionKey != "default") return;  // not ours, or not a click
+    if (it == delivered_.end() || (actionKey != kClickAction && actionKey != kButtonAction))
+        return;  // not ours, or not ours to act on
     qCInfo(lcMonitor).noquote() << "notification clicked id=" + QString::number(id);
     const UserNotification notification = it->second;
     if (delegate_) delegate_->userNotificationCenterDidActivateNotification(notification);

@@ -1,10 +1,14 @@
 // Desktop notifications through org.freedesktop.Notifications. The click on
-// a notification is its "default" action; clicks are routed by the ids of our
-// own notifications only, so one click acts on that one notification.
+// a notification is its "default" action, and its button the "open" action:
+// some servers only dismiss a notification that is clicked, and act only on
+// its buttons. Clicks are routed by the ids of our own notifications only,
+// so one click acts on that one notification. What the server can do
+// (actions, a body) is asked whenever a server comes on the bus.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 #include "platform.h"
@@ -19,13 +23,19 @@ class DBusNotifier : public QObject {
     void setDelegate(UserNotificationCenterDelegate* delegate) { delegate_ = delegate; }
     void deliver(UserNotification& notification);
     void remove(const UserNotification& notification);
+    // Unless the server has said it has no actions.
+    bool canBeActedOn() const;
 
   private slots:
     void onActionInvoked(uint id, const QString& actionKey);
     void onNotificationClosed(uint id, uint reason);
 
   private:
+    void askCapabilities();
+
     UserNotificationCenterDelegate* delegate_ = nullptr;
+    QStringList capabilities_;
+    bool capabilitiesKnown_ = false;
     int nextIdentifier_ = 0;
     // Server id -> the notification as core knows it.
     std::map<uint, UserNotification> delivered_;

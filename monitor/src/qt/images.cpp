@@ -30,6 +30,29 @@ void paint(QPixmap& pixmap, const QColor& colour) {
     painter.fillRect(pixmap.rect(), colour);
 }
 
+// Light around a dark glyph, dark around a light one.
+QColor outlineColour(const QColor& colour) {
+    return colour.lightnessF() < 0.5 ? QColor(255, 255, 255, 192) : QColor(0, 0, 0, 192);
+}
+
+// The glyph in `colour` with an outline `width` pixels wide in the opposite
+// lightness beneath it: it reads on a panel of either kind, whatever colour
+// the palette claims the panel has.
+void paintOutlined(QPixmap& pixmap, const QColor& colour, int width) {
+    QPixmap outline = pixmap;
+    paint(outline, outlineColour(colour));
+    paint(pixmap, colour);
+    QPixmap result(pixmap.size());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dy = -width; dy <= width; ++dy)
+        for (int dx = -width; dx <= width; ++dx)
+            if (dx != 0 || dy != 0) painter.drawPixmap(dx, dy, outline);
+    painter.drawPixmap(0, 0, pixmap);
+    painter.end();
+    pixmap = result;
+}
+
 }  // namespace
 
 QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templateColour) {
@@ -38,10 +61,10 @@ QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templat
     if (normal.isNull()) return {};
     QPixmap doubled = loadResource(doubledPath(path));
     const bool tint = isTemplate && templateColour.isValid();
-    if (tint) paint(normal, templateColour);
+    if (tint) paintOutlined(normal, templateColour, 1);
     QIcon icon(normal);
     if (!doubled.isNull()) {
-        if (tint) paint(doubled, templateColour);
+        if (tint) paintOutlined(doubled, templateColour, 2);
         doubled.setDevicePixelRatio(2.0);
         icon.addPixmap(doubled);
     }

@@ -8,7 +8,8 @@
 namespace vx {
 
 // Null when the application has no image of that name. A template image is
-// painted in `templateColour` when that is valid (its alpha kept).
+// painted in `templateColour` when that is valid (its alpha kept), with a
+// thin outline of the opposite lightness around it.
 QIcon namedImage(const std::string& name, bool isTemplate = false,
                  const QColor& templateColour = {});
 

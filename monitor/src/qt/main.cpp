@@ -1,10 +1,12 @@
 // VXMonitor: the backup monitor in the desktop's system tray.
 #include <QApplication>
+#include <cstdio>
 
 #include "controller.h"
 #include "interface.h"
 #include "log.h"
 #include "qt_platform.h"
+#include "single_instance.h"
 #include "translations.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +17,15 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     vx::installTranslations();
+
+    vx::SingleInstance instance;
+    if (!instance.claim()) {
+        const bool shown = instance.askRunningMonitorToShow();
+        std::fprintf(stderr, "VXMonitor: already running for this user (process %lld)%s\n",
+                     static_cast<long long>(instance.runningPid()),
+                     shown ? "; it shows its menu" : "; it did not answer");
+        return 0;
+    }
 
     vx::QtPlatform platform;
     vx::VXMController controller(platform, vx::EnginePaths::fromEnvironment());
@@ -28,6 +39,7 @@ int main(int argc, char* argv[]) {
                                 << QString::fromStdString(controller.paths().root().empty()
                                                               ? "/"
                                                               : controller.paths().root());
+    instance.setShowRequested([&platform] { platform.showStatusItem(); });
     controller.connectInterface(vx::loadInterface(platform));
     controller.awakeFromNib();
     return QApplication::exec();

@@ -36,21 +36,17 @@ MenuItem* previousItem(const MenuItem& item) {
     return nullptr;
 }
 
-bool sameShape(const QMenu& menu, const Menu& model) {
-    const QList<QAction*> actions = menu.actions();
-    if (actions.size() != static_cast<qsizetype>(model.items().size())) return false;
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        const MenuItem& item = *model.items()[static_cast<std::size_t>(i)];
-        if (actions[i]->isSeparator() != item.isSeparator() || actions[i]->menu() || item.submenu())
-            return false;
-    }
-    return true;
-}
+// The image an action shows, so that an unchanged one is not set again.
+constexpr const char* kImageProperty = "vxImage";
 
 }  // namespace
 
 MenuMirror::MenuMirror(Menu& model, MenuCallbacks callbacks)
     : model_(model), callbacks_(std::move(callbacks)) {
+    unseenTimer_.setSingleShot(true);
+    unseenTimer_.setInterval(kUnseenMenuOpenFor);
+    QObject::connect(&unseenTimer_, &QTimer::timeout, &unseenTimer_,
+                     [this] { closeUnseenMenus(); });
     root_ = build(model_, nullptr);
     model_.setObserver(this);
 }
@@ -61,70 +57,71 @@ MenuMirror::~MenuMirror() {
 }
 
 QAction* MenuMirror::actionOf(const MenuItem& item) const {
-    const auto it = actions_.find(const_cast<MenuItem*>(&item));
+    const auto it = actions_.find(&item);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+void MenuMirror::setAlternatesShownPlainly(bool plainly) {
+    alternatesPlain_ = plainly;
+    for (const auto& [action, item] : items_) {
+        if (!action->isSeparator()) apply(*item, action);
+    }
 }
 
 QMenu* MenuMirror::build(Menu& model, QMenu* parent) {
     auto* menu = new QMenu(menuText(model.title()), parent);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { opened(menu); });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu] { closed(menu); });
-    populate(menu, model);
+    models_[menu] = &model;
+    menus_[&model] = menu;
+    for (const auto& entry : model.items()) addAction(menu, *entry, nullptr);
     return menu;
 }
 
-void MenuMirror::populate(QMenu* menu, Menu& model) {
-    models_[menu] = &model;
-    for (const auto& entry : model.items()) {
-        MenuItem& item = *entry;
-        if (item.isSeparator()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString());
-        actions_[&item] = action;
-        items_[action] = &item;
+QAction* MenuMirror::addAction(QMenu* menu, MenuItem& item, QAction* before) {
+    auto* action = new QAction(menu);
+    actions_[&item] = action;
+    items_[action] = &item;
+    if (item.isSeparator()) {
+        action->setSeparator(true);
+    } else {
         QObject::connect(action, &QAction::triggered, action, [this, action] { chosen(action); });
         apply(item, action);
-        if (item.submenu()) {
-            QMenu* sub = build(*item.submenu(), menu);
-            submenus_[&item] = sub;
-            action->setMenu(sub);
-        }
+        // The submenu is in place before the action joins the menu, so that
+        // it is part of the layout the menu's export announces.
+        if (item.submenu()) action->setMenu(build(*item.submenu(), menu));
     }
+    menu->insertAction(before, action);
+    return action;
 }
 
-void MenuMirror::replaceContents(QMenu* menu, Menu& model) {
-    models_[menu] = &model;
-    if (sameShape(*menu, model)) {
-        const QList<QAction*> actions = menu->actions();
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            MenuItem& item = *model.items()[static_cast<std::size_t>(i)];
-            if (item.isSeparator()) continue;
-            std::erase_if(actions_, [&](const auto& e) { return e.second == actions[i]; });
-            actions_[&item] = actions[i];
-            items_[actions[i]] = &item;
-            apply(item, actions[i]);
-        }
-        return;
+void MenuMirror::removeAction(QAction* action) {
+    if (QMenu* sub = action->menu()) {
+        action->setMenu(nullptr);
+        dropSubmenu(sub);
     }
-    forget(menu);
-    menu->clear();
-    populate(menu, model);
+    if (const auto it = items_.find(action); it != items_.end()) {
+        if (const auto mapped = actions_.find(it->second);
+            mapped != actions_.end() && mapped->second == action)
+            actions_.erase(mapped);
+        items_.erase(it);
+    }
+    if (auto* holder = qobject_cast<QMenu*>(action->parent())) holder->removeAction(action);
+    // It may be the action whose choice led here.
+    action->deleteLater();
 }
 
-void MenuMirror::forget(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        if (QMenu* sub = action->menu()) {
-            forget(sub);
-            std::erase_if(submenus_, [sub](const auto& e) { return e.second == sub; });
-            models_.erase(sub);
-            action->setMenu(nullptr);
-            sub->deleteLater();
-        }
-        items_.erase(action);
-        std::erase_if(actions_, [action](const auto& e) { return e.second == action; });
+void MenuMirror::dropSubmenu(QMenu* sub) {
+    for (QAction* action : sub->actions()) removeAction(action);
+    // An open menu that goes away is closed first, so that every opening
+    // still has its closing.
+    if (open_.count(sub)) closed(sub);
+    if (const auto it = models_.find(sub); it != models_.end()) {
+        if (menus_.count(it->second) && menus_[it->second] == sub) menus_.erase(it->second);
+        models_.erase(it);
     }
+    sub->hide();
+    sub->deleteLater();
 }
 
 bool MenuMirror::standsIn(const MenuItem& item) const {
@@ -134,11 +131,18 @@ bool MenuMirror::standsIn(const MenuItem& item) const {
 
 void MenuMirror::apply(MenuItem& item, QAction* action) {
     action->setText(menuText(item.title()));
-    action->setIcon(item.image().empty() ? QIcon() : namedImage(item.image()));
+    const QString image = QString::fromStdString(item.image());
+    if (action->property(kImageProperty).toString() != image) {
+        action->setProperty(kImageProperty, image);
+        action->setIcon(image.isEmpty() ? QIcon() : namedImage(item.image()));
+    }
     action->setEnabled(item.isEnabled());
-    bool visible = !item.isHidden() && (!item.isAlternate() || standsIn(item));
-    if (const MenuItem* alternate = nextItem(item); alternate && standsIn(*alternate))
-        visible = false;
+    bool visible = !item.isHidden();
+    if (!alternatesPlain_) {
+        if (item.isAlternate() && !standsIn(item)) visible = false;
+        if (const MenuItem* alternate = nextItem(item); alternate && standsIn(*alternate))
+            visible = false;
+    }
     action->setVisible(visible);
     action->setCheckable(item.state() != ItemState::Off || item.action() == Action::DoNotDisturb ||
                          item.action() == Action::UpdateDoNotDisturbMenu);
@@ -146,6 +150,7 @@ void MenuMirror::apply(MenuItem& item, QAction* action) {
 }
 
 void MenuMirror::itemChanged(MenuItem& item) {
+    if (item.isSeparator()) return;
     if (auto it = actions_.find(&item); it != actions_.end()) {
         apply(item, it->second);
         qCDebug(lcMenu).noquote() << "item" << it->second->text()
@@ -154,56 +159,65 @@ void MenuMirror::itemChanged(MenuItem& item) {
                                   << (it->second->isVisible() ? "shown" : "hidden");
     }
     // The item an alternate stands in for shows or hides with it.
-    if (MenuItem* above = previousItem(item); above && item.isAlternate()) {
+    if (MenuItem* above = previousItem(item);
+        above && !above->isSeparator() && item.isAlternate()) {
         if (auto it = actions_.find(above); it != actions_.end()) apply(*above, it->second);
     }
 }
 
 void MenuMirror::submenuChanged(MenuItem& item) {
-    auto it = actions_.find(&item);
+    const auto it = actions_.find(&item);
     if (it == actions_.end()) return;
-    QAction* action = it->second;
-    QMenu* sub = nullptr;
-    if (auto old = submenus_.find(&item); old != submenus_.end()) sub = old->second;
-    if (sub && item.submenu()) {
-        replaceContents(sub, *item.submenu());
-        return;
-    }
-    if (sub) {
-        forget(sub);
-        submenus_.erase(&item);
-        models_.erase(sub);
-        action->setMenu(nullptr);
-        sub->hide();
-        sub->deleteLater();
-    }
-    if (item.submenu()) {
-        auto* holder = qobject_cast<QMenu*>(action->parent());
-        sub = build(*item.submenu(), holder ? holder : root_);
-        submenus_[&item] = sub;
-        action->setMenu(sub);
-    }
+    QAction* old = it->second;
+    auto* holder = qobject_cast<QMenu*>(old->parent());
+    if (!holder) return;
+    addAction(holder, item, old);
+    removeAction(old);
+    qCDebug(lcMenu).noquote() << "item" << menuText(item.title())
+                              << (item.submenu() ? "has a submenu" : "has no submenu");
+}
+
+void MenuMirror::itemAdded(MenuItem& item) {
+    const auto it = menus_.find(item.menu());
+    if (it != menus_.end()) addAction(it->second, item, nullptr);
+}
+
+void MenuMirror::itemRemoved(MenuItem& item) {
+    if (const auto it = actions_.find(&item); it != actions_.end()) removeAction(it->second);
 }
 
 void MenuMirror::opened(QMenu* menu) {
+    const bool wasOpen = !open_.insert(menu).second;
+    unseenTimer_.start();
     if (menu == root_) {
-        optionHeld_ = callbacks_.optionKeyHeld
-                          ? callbacks_.optionKeyHeld()
-                          : (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+        optionHeld_ = !alternatesPlain_ &&
+                      (callbacks_.optionKeyHeld
+                           ? callbacks_.optionKeyHeld()
+                           : (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0);
         qCDebug(lcMenu) << "status menu opens" << (optionHeld_ ? "with Alt held" : "");
-        for (const auto& [item, action] : actions_) {
-            if (action->parent() == root_) apply(*item, action);
+        for (const auto& [action, item] : items_) {
+            if (action->parent() == root_ && !action->isSeparator()) apply(*item, action);
         }
     }
     Menu* model = models_.count(menu) ? models_[menu] : nullptr;
-    if (callbacks_.willOpen) callbacks_.willOpen(model);
+    if (!wasOpen && callbacks_.willOpen) callbacks_.willOpen(model);
     if (model && model->delegate()) model->delegate()->menuNeedsUpdate(model);
 }
 
 void MenuMirror::closed(QMenu* menu) {
+    if (!open_.erase(menu)) return;
     Menu* model = models_.count(menu) ? models_[menu] : nullptr;
     if (model && model->delegate()) model->delegate()->menuDidClose(model);
     if (callbacks_.didClose) callbacks_.didClose(model);
+}
+
+void MenuMirror::closeUnseenMenus() {
+    for (QMenu* menu : std::vector<QMenu*>(open_.begin(), open_.end())) {
+        if (!menu->isVisible()) {
+            qCDebug(lcMenu) << "a menu drawn by the panel is taken as closed";
+            closed(menu);
+        }
+    }
 }
 
 void MenuMirror::chosen(QAction* action) {

@@ -1,6 +1,8 @@
 #include "privacy_assistant_window.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPushButton>
 
@@ -25,6 +27,48 @@ constexpr ButtonAction kButtonActions[] = {
     {"closeButton", Action::ClosePrivacyAssistant},
 };
 
+// What each step picture shows, for those who cannot see it.
+struct StepDescription {
+    const char* imageName;
+    const char* description;
+};
+constexpr StepDescription kStepDescriptions[] = {
+    {"full_disk_access_1",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Four steps: open Full Disk Access, then add cron, rsync and System "
+                       "Preferences to its list.")},
+    {"full_disk_access_2",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Step 1: the Full Disk Access list is open in Security & Privacy.")},
+    {"full_disk_access_4",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Step 2: drag cron from the file viewer into the Full Disk Access list.")},
+    {"full_disk_access_6",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Step 3: drag rsync from the file viewer into the Full Disk Access list.")},
+    {"full_disk_access_8",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Step 4: drag System Preferences from the file viewer into the Full Disk "
+                       "Access list.")},
+    {"full_disk_access_9",
+     QT_TRANSLATE_NOOP("PrivacyAssistant",
+                       "Done: cron, rsync and System Preferences are in the Full Disk Access "
+                       "list.")},
+};
+
+QString stepDescription(const std::string& imageName) {
+    for (const StepDescription& step : kStepDescriptions) {
+        if (imageName == step.imageName)
+            return QCoreApplication::translate("PrivacyAssistant", step.description);
+    }
+    return {};
+}
+
+// Wayland leaves the placing of windows to the compositor.
+bool windowsArePlacedByTheDesktop() {
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
 }  // namespace
 
 PrivacyAssistantOutlets loadPrivacyAssistantWindow(ActionSender send) {
@@ -38,6 +82,11 @@ PrivacyAssistantOutlets loadPrivacyAssistantWindow(ActionSender send) {
             if (send) send(action);
         });
     }
+    // Escape and the window's close button put it away; so does the close
+    // that the close button's action asks for, which core tells apart.
+    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), [send] {
+        if (send) send(Action::PrivacyAssistantDismissed);
+    });
     // The window's size is its layout's from the start: placing it before it
     // is first shown needs it.
     dialog->adjustSize();
@@ -64,7 +113,9 @@ void setAttributedTitle(QAbstractButton& button, const AttributedString& title) 
         palette.setColor(role, colour);
     button.setPalette(palette);
     // Styles that draw button text their own way still take the colour from here.
-    button.setStyleSheet(QString("QPushButton { color: %1; border: none; padding: 2px; }")
+    // Reached with Tab like the other buttons, it shows a frame while it has the focus.
+    button.setStyleSheet(QString("QPushButton { color: %1; border: 1px solid transparent; "
+                                 "padding: 2px; } QPushButton:focus { border: 1px dotted %1; }")
                              .arg(colour.name(QColor::HexArgb)));
     button.setToolTip(QString::fromStdString(title.link));
 }
@@ -77,7 +128,7 @@ Rect QtWindow::frame() const {
 }
 
 void QtWindow::setFrameOrigin(Point origin) {
-    dialog_->move(origin.x, origin.y);
+    if (!windowsArePlacedByTheDesktop()) dialog_->move(origin.x, origin.y);
 }
 
 void QtWindow::makeKeyAndOrderFront() {
@@ -101,6 +152,7 @@ void QtImageView::setImage(const std::string& imageName) {
     if (!label_) return;
     const QIcon image = namedImage(imageName);
     label_->setProperty("imageName", QString::fromStdString(imageName));
+    label_->setAccessibleDescription(stepDescription(imageName));
     label_->setPixmap(image.pixmap(label_->minimumSize(), label_->devicePixelRatioF()));
     qCInfo(lcMonitor).noquote() << "assistant picture" << QString::fromStdString(imageName);
 }

@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "alert.h"
 #include "images.h"
 #include "log.h"
+#include "menu_probe.h"
 #include "privacy_assistant_window.h"
 #include "shell.h"
 #include "sounds.h"
@@ -24,6 +26,18 @@ Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
 namespace vx {
 namespace {
 
+// Wayland lets no client place a popup of its own at the pointer, nor read
+// the keyboard's modifiers without the focus.
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
+void logEffect(const char* what, const std::string& target) {
+    qCInfo(lcMonitor).noquote() << what << QString::fromStdString(target);
+}
+
+}  // namespace
+
 class TrayStatusItem : public StatusItem {
   public:
     explicit TrayStatusItem(MenuCallbacks callbacks) : callbacks_(std::move(callbacks)) {
@@ -32,8 +46,9 @@ class TrayStatusItem : public StatusItem {
         tray_.setToolTip("Vorlix");
         QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
                          [this](QSystemTrayIcon::ActivationReason reason) {
-                             // A left click opens the menu, as a status item does.
-                             if (reason == QSystemTrayIcon::Trigger && mirror_)
+                             // A left click opens the menu, as a status item
+                             // does, where the program can pop one up itself.
+                             if (reason == QSystemTrayIcon::Trigger && mirror_ && !onWayland())
                                  mirror_->menu()->popup(QCursor::pos());
                          });
         qCInfo(lcMonitor) << "system tray available:" << QSystemTrayIcon::isSystemTrayAvailable();
@@ -54,11 +69,21 @@ class TrayStatusItem : public StatusItem {
         mirror_.reset();
         if (!menu) return;
         mirror_ = std::make_unique<MenuMirror>(*menu, callbacks_);
+        mirror_->setAlternatesShownPlainly(onWayland());
+        MenuProbe::watch(mirror_->menu());
         tray_.setContextMenu(mirror_->menu());
     }
     void setEnabled(bool) override {}  // a tray icon is always clickable
     void setToolTip(const std::string& text) override {
         tray_.setToolTip(QString::fromStdString(text));
+    }
+    // Shows the menu where the program can pop one up itself, at the icon
+    // when its place is known; the icon comes back if it was hidden.
+    void reveal() {
+        if (!tray_.icon().isNull()) tray_.show();
+        if (!mirror_ || onWayland()) return;
+        const QRect icon = tray_.geometry();
+        mirror_->menu()->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
     }
     void setVisible(bool visible) override {
         visible_ = visible;
@@ -80,12 +105,6 @@ class TrayStatusItem : public StatusItem {
     bool visible_ = true;
     PaletteWatcher paletteWatcher_{[this] { paintIcon(); }};
 };
-
-void logEffect(const char* what, const std::string& target) {
-    qCInfo(lcMonitor).noquote() << what << QString::fromStdString(target);
-}
-
-}  // namespace
 
 QtPlatform::QtPlatform() : defaults_("Corvanta", "VXMonitor") {}
 
@@ -135,7 +154,13 @@ LocalTime QtPlatform::localTime(TimePoint t) const {
 }
 
 std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {
-    return std::make_unique<TrayStatusItem>(trackingCallbacks());
+    auto item = std::make_unique<TrayStatusItem>(trackingCallbacks());
+    trayItem_ = item.get();
+    return item;
+}
+
+void QtPlatform::showStatusItem() {
+    if (trayItem_) trayItem_->reveal();
 }
 
 std::shared_ptr<Sound> QtPlatform::soundNamed(const std::string& name) {
@@ -244,8 +269,9 @@ PreferenceDomain QtPlatform::preferenceDomain() const {
     return readPreferenceDomain(preferenceDomainPath());
 }
 
-std::string QtPlatform::runShellCommand(const std::string& command) {
-    return vx::runShellCommand(command);
+std::unique_ptr<ShellCommand> QtPlatform::startShellCommand(
+    const std::string& command, std::size_t keptLines, std::function<void(std::string)> finished) {
+    return vx::startShellCommand(command, keptLines, std::move(finished));
 }
 
 void QtPlatform::startDetached(const std::string& program,

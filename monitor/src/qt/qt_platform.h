@@ -13,6 +13,8 @@
 
 namespace vx {
 
+class TrayStatusItem;
+
 class QtPlatform : public Platform {
   public:
     QtPlatform();
@@ -24,6 +26,8 @@ class QtPlatform : public Platform {
     void setActionHandler(std::function<void(Action)> handler) {
         actionHandler_ = std::move(handler);
     }
+    // Shows the status menu, or at least the icon, as a later start asks.
+    void showStatusItem();
 
     std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
                                           std::function<void()> callback) override;
@@ -39,6 +43,7 @@ class QtPlatform : public Platform {
     void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) override;
     void deliverNotification(UserNotification& notification) override;
     void removeDeliveredNotification(const UserNotification& notification) override;
+    bool notificationsCanBeActedOn() const override { return notifier_.canBeActedOn(); }
     void openFile(const std::string& path) override;
     void openFileWithApplication(const std::string& path, const std::string& app) override;
     void openURL(const std::string& url) override;
@@ -48,7 +53,9 @@ class QtPlatform : public Platform {
     void setDefaultsInteger(const std::string& key, std::int64_t value) override;
     void synchronizeDefaults() override;
     PreferenceDomain preferenceDomain() const override;
-    std::string runShellCommand(const std::string& command) override;
+    std::unique_ptr<ShellCommand> startShellCommand(
+        const std::string& command, std::size_t keptLines,
+        std::function<void(std::string)> finished) override;
     void startDetached(const std::string& program,
                        const std::vector<std::string>& arguments) override;
     std::string localizedString(const std::string& key) const override;
@@ -61,6 +68,7 @@ class QtPlatform : public Platform {
     MenuCallbacks menuCallbacks_;
     std::function<void(Action)> actionHandler_;
     int openMenus_ = 0;
+    TrayStatusItem* trayItem_ = nullptr;  // owned by the controller
     std::vector<std::weak_ptr<QtTimer>> timers_;
     QObject timerOwner_;
     DBusNotifier notifier_;

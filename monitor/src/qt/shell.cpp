@@ -3,29 +3,91 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QObject>
 #include <QProcess>
+#include <QTimer>
 
 #include "log.h"
+#include "text.h"
 
 namespace vx {
+namespace {
 
-std::string runShellCommand(const std::string& command, int waitMs) {
-    QProcess process;
-    process.setProgram("/bin/sh");
-    process.setArguments({"-c", QString::fromStdString(command)});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    // Its own process group, so that a pipeline that hangs goes down whole.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start();
-    if (!process.waitForStarted(waitMs)) return {};
-    if (!process.waitForFinished(waitMs)) {
-        qCWarning(lcMonitor).noquote() << "stopped after" << waitMs << "ms:" << command.c_str();
-        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
-        process.waitForFinished(1000);
+class QtShellCommand : public ShellCommand {
+  public:
+    QtShellCommand(const std::string& command, std::size_t keptLines,
+                   std::function<void(std::string)> finished, int waitMs)
+        : command_(command), kept_(keptLines), finished_(std::move(finished)) {
+        process_ = new QProcess;
+        process_->setProgram("/bin/sh");
+        process_->setArguments({"-c", QString::fromStdString(command)});
+        process_->setStandardInputFile(QProcess::nullDevice());
+        process_->setStandardErrorFile(QProcess::nullDevice());
+        // Its own process group, so that a pipeline that hangs goes down whole.
+        process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Connections through context_ end with this handle; the process may
+        // outlive it until the event loop deletes it.
+        QObject::connect(process_, &QProcess::readyReadStandardOutput, &context_,
+                         [this] { keep(); });
+        QObject::connect(process_, &QProcess::finished, &context_, [this] { done(); });
+        QObject::connect(process_, &QProcess::errorOccurred, &context_,
+                         [this](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart) done();
+                         });
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, &context_, [this, waitMs] {
+            qCWarning(lcMonitor).noquote()
+                << "stopped after" << waitMs << "ms:" << command_.c_str();
+            stopGroup();
+        });
+        deadline_.start(waitMs);
+        process_->start();
     }
-    const QByteArray out = process.readAllStandardOutput();
-    return out.toStdString();
+
+    ~QtShellCommand() override {
+        deadline_.stop();
+        QObject::disconnect(process_, nullptr, &context_, nullptr);
+        if (!answered_) stopGroup();
+        process_->deleteLater();
+    }
+
+  private:
+    void stopGroup() {
+        const qint64 pid = process_->processId();
+        if (pid > 0 && process_->state() != QProcess::NotRunning)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    void keep() {
+        const QByteArray piece = process_->readAllStandardOutput();
+        kept_.append(std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+    }
+
+    void done() {
+        if (answered_) return;
+        answered_ = true;
+        deadline_.stop();
+        keep();
+        // The callback may drop this handle.
+        auto finished = std::move(finished_);
+        finished(kept_.text());
+    }
+
+    std::string command_;
+    FirstLines kept_;
+    std::function<void(std::string)> finished_;
+    bool answered_ = false;
+    QProcess* process_ = nullptr;
+    QObject context_;
+    QTimer deadline_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellCommand> startShellCommand(const std::string& command, std::size_t keptLines,
+                                                std::function<void(std::string)> finished,
+                                                int waitMs) {
+    return std::make_unique<QtShellCommand>(command, keptLines, std::move(finished), waitMs);
 }
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {

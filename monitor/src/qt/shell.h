@@ -1,17 +1,26 @@
-// Child processes the monitor waits for, never for long.
+// Child processes of the monitor. It never waits for one: a shell command's
+// output arrives through the event loop.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace vx {
 
-// How long the monitor waits for a child before it stops it.
+// How long a shell command may run before it is stopped.
 inline constexpr int kChildWaitMs = 10000;
 
-// "/bin/sh -c command" with an empty standard input: its standard output
-// until it ends, or what it wrote before the wait ran out and it was killed.
-std::string runShellCommand(const std::string& command, int waitMs = kChildWaitMs);
+// "/bin/sh -c command" with an empty standard input, in a process group of
+// its own. `finished` gets the first `keptLines` lines of its standard output
+// once it has ended, or once it was stopped after `waitMs`.
+std::unique_ptr<ShellCommand> startShellCommand(const std::string& command, std::size_t keptLines,
+                                                std::function<void(std::string)> finished,
+                                                int waitMs = kChildWaitMs);
 
 // Starts a program without waiting for it.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);

@@ -24,6 +24,8 @@ const char* const kStringTableKeys[] = {
     QT_TRANSLATE_NOOP("Localizable", "BackupFailure"),
     QT_TRANSLATE_NOOP("Localizable", "BackupSuccess"),
     QT_TRANSLATE_NOOP("Localizable", "BackupExplanation"),
+    QT_TRANSLATE_NOOP("Localizable", "BackupExplanationFromMenu"),
+    QT_TRANSLATE_NOOP("Localizable", "NoticeAction"),
     // The status menu and the stop alert.
     QT_TRANSLATE_NOOP("Localizable", "SuccessRate"),
     QT_TRANSLATE_NOOP("Localizable", "Upcoming"),

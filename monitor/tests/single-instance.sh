@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# One monitor per user: a second start finds the first through the lock in
+# the runtime folder, asks it to show itself, and ends with status 0 and one
+# line on standard error. A lock left by a monitor that was killed keeps no
+# later one from starting. Runs the real program without a display.
+#
+#   single-instance.sh VXMONITOR VXSIM_ENGINE OUT_DIR
+set -uo pipefail
+APP="$1" ENGINE="$2" OUT="$3"
+
+rm -rf "$OUT"
+mkdir -p "$OUT"/{root,runtime,home}
+chmod 700 "$OUT/runtime"
+export XDG_RUNTIME_DIR="$OUT/runtime" HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" \
+    VXMONITOR_ROOT="$OUT/root" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LANGUAGE= LC_ALL=
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+"$ENGINE" --root "$OUT/root" prepare
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+wait_for() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000)); shift
+    until "$@" >/dev/null 2>&1; do
+        (($(date +%s%N) < deadline)) || return 1
+        sleep 0.05
+    done
+}
+PIDS=()
+cleanup() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+listening() { [[ -S "$OUT/runtime/VXMonitor.socket" ]] && grep -q 'watching the engine' "$1"; }
+
+"$APP" >"$OUT/first.log" 2>&1 &
+first=$!
+PIDS+=("$first")
+wait_for 20 listening "$OUT/first.log" || { fail "the first monitor did not start"; cat "$OUT/first.log"; exit 1; }
+
+"$APP" >"$OUT/second.out" 2>"$OUT/second.err"
+status=$?
+[[ "$status" == 0 ]] && pass "a second start ends with status 0" || fail "a second start ended with status $status"
+lines=$(grep -c . "$OUT/second.err")
+if [[ "$lines" == 1 ]] && grep -q "already running .*process $first.*shows its menu" "$OUT/second.err"; then
+    pass "with one line on standard error: $(cat "$OUT/second.err")"
+else
+    fail "standard error of the second start: $(cat "$OUT/second.err")"
+fi
+[[ ! -s "$OUT/second.out" ]] || fail "the second start wrote to standard output"
+wait_for 5 grep -q 'asked to show itself' "$OUT/first.log" &&
+    pass "the first monitor was asked to show itself" || fail "the first monitor heard nothing"
+kill -0 "$first" 2>/dev/null && pass "the first monitor runs on" || fail "the first monitor ended"
+
+# Killed without a chance to let go of its lock: the next start runs.
+kill -9 "$first"
+wait "$first" 2>/dev/null
+"$APP" >"$OUT/third.log" 2>&1 &
+third=$!
+PIDS+=("$third")
+if wait_for 20 listening "$OUT/third.log" && kill -0 "$third" 2>/dev/null; then
+    pass "a lock left by a killed monitor keeps no later one from starting"
+else
+    fail "no monitor started after the first was killed: $(cat "$OUT/third.log")"
+fi
+
+echo "single-instance: $failures failure(s)"
+exit $((failures > 0))

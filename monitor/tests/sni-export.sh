@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The monitor's menu as a StatusNotifierItem panel receives it: Xvfb and a
+# session bus of their own, sni_host.py standing in for the panel.
+#
+#   sni-export.sh VXMONITOR VXSIM_ENGINE OUT_DIR
+set -uo pipefail
+APP="$1" ENGINE="$2" OUT="$3"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+rm -rf "$OUT"
+mkdir -p "$OUT"/{root,runtime,home}
+chmod 700 "$OUT/runtime"
+export HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" XDG_RUNTIME_DIR="$OUT/runtime" \
+    VXMONITOR_ROOT="$OUT/root" LANG=C.UTF-8 LANGUAGE= LC_ALL= NO_AT_BRIDGE=1 \
+    QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="vx.menu.debug=true"
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SESSION_MANAGER
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+: >"$OUT/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$OUT/display" >"$OUT/xvfb.log" 2>&1 &
+pids+=($!)
+deadline=$((SECONDS + 10))
+until grep -q '[0-9]' "$OUT/display"; do
+    ((SECONDS < deadline)) || { echo "FAIL: Xvfb did not start"; exit 1; }
+    sleep 0.05
+done
+export DISPLAY=":$(tr -dc 0-9 <"$OUT/display")"
+dbus-daemon --session --nofork --nosyslog --address="unix:path=$OUT/runtime/bus" \
+    >"$OUT/bus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$OUT/runtime/bus"
+deadline=$((SECONDS + 10))
+until [[ -S "$OUT/runtime/bus" ]]; do
+    ((SECONDS < deadline)) || { echo "FAIL: no session bus"; exit 1; }
+    sleep 0.05
+done
+
+"$ENGINE" --root "$OUT/root" prepare
+lister="$OUT/root/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources/cronlist"
+mkdir -p "$(dirname "$lister")"
+printf '#!/bin/sh\nprintf "2026-03-06 02:00 daily\\n2026-03-07 02:00 daily\\n2026-03-08 03:00 weekly\\n"\n' \
+    >"$lister"
+chmod +x "$lister"
+
+/usr/bin/python3 "$HERE/sni_host.py" "$OUT/app.log" "2026-03-06 02:00|2026-03-07 02:00" "$APP"
