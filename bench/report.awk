@@ -86,6 +86,14 @@ END {
     procs = v("gb.idle_tick.processes") + (has("census.idle.processes") ? v("census.idle.processes") : 0)
     row("idle tick (" r["census.idle.syscalls_per_tick"] " system calls)", us(idle) ", " procs " processes started", "", "",
         "< 20 us, no process", idle < 0 ? -1 : (idle < 20 && procs == 0))
+    drawn = v("menu.click_to_drawn_ms")
+    row("VXMonitor: right click on its icon until the menu is drawn (slowest; lister 2 s, " bigh "-line history)",
+        drawn < 0 ? "n/a" : sprintf("%.1f ms", drawn), "median",
+        has("menu.click_to_drawn_median_ms") ? sprintf("%.1f ms", v("menu.click_to_drawn_median_ms")) : "",
+        "< 50 ms", drawn < 0 ? -1 : drawn < 50)
+    stall = v("menu.longest_stall_ms")
+    row("VXMonitor: longest stall of its event loop while the menu is open and refreshed",
+        stall < 0 ? "n/a" : sprintf("%.2f ms", stall), "", "", "< 5 ms", stall < 0 ? -1 : stall < 5)
     cpu = v("idle.cpu_percent")
     row("VXMonitor idle under Xvfb, " r["idle.seconds"] " s (utime + stime)", (cpu < 0 ? "n/a" : sprintf("%.4f %% of one core", cpu)),
         "run time", (has("idle.run_percent") ? sprintf("%.4f %%", v("idle.run_percent")) : ""), "< 0.05 %", cpu < 0 ? -1 : cpu < 0.05)
