@@ -25,10 +25,6 @@ class Fd {
 // True when the path exists, following symbolic links.
 bool exists(const std::string& path);
 
-// Creates one folder (never its parents), asking for mode 0777 as reduced by
-// the umask. Returns 0 or the errno value.
-int make_folder(const std::string& path);
-
 // Joins a folder and a name with one "/" unless the folder already ends in one.
 std::string join_path(const std::string& folder, const std::string& name);
 
