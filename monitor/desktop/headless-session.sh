@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# A private headless desktop for the monitor: Xvfb, a session bus of its own,
-# the trayer system tray and the dunst notification daemon, with HOME and the
-# XDG folders inside the session folder. Every process is recorded by PID and
-# stopped by PID.
+# A private headless desktop for the monitor: a display, a session bus of its
+# own, a tray host and a notification server, with HOME and the XDG folders
+# inside the session folder. Every process is recorded by PID and stopped by
+# PID.
 #
-#   headless-session.sh start DIR TRAY_OWNED_HELPER   then: . DIR/env
+#   headless-session.sh start DIR TRAY_OWNED_HELPER [TRAY [NOTICES]]   then: . DIR/env
 #   headless-session.sh stop DIR
 #
-# DIR/notifications.log gets one line per notification dunst receives:
+# TRAY:    trayer       an XEmbed tray on Xvfb (the default)
+#          xfce4-panel  a StatusNotifierItem host (and XEmbed tray) on Xvfb
+#          waybar       a StatusNotifierItem host on sway, headless (Wayland)
+# NOTICES: dunst (the default) or xfce4-notifyd
+#
+# sway refuses to run as root: when started by root, the Wayland session (its
+# bus included) belongs to the user nobody, and DIR/env exports VX_AS, the
+# prefix that runs a command as the session's user (empty otherwise).
+#
+# With dunst, DIR/notifications.log gets one line per notification received:
 #   TIME<TAB>id=N<TAB>app=APP<TAB>summary=SUMMARY<TAB>body=BODY
 #
-# The screen is 1280x800; the tray's strip along the top (32 px) is kept out
+# The screen is 1280x800; the panel's strip along the top (32 px) is kept out
 # of the work area, as a desktop's panel is. DIR/env exports it as
-# VX_WORKAREA="X Y WIDTH HEIGHT".
+# VX_WORKAREA="X Y WIDTH HEIGHT" on X11.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cmd="${1:?usage: headless-session.sh start|stop DIR [TRAY_OWNED_HELPER]}"
+cmd="${1:?usage: headless-session.sh start|stop DIR [TRAY_OWNED_HELPER [TRAY [NOTICES]]]}"
 D="${2:?session folder}"
 
 say() { echo "[headless-session] $*" >&2; }
 
 SCREEN_WIDTH=1280 SCREEN_HEIGHT=800 TRAY_HEIGHT=32
+AS=""  # runs a command as the session's user, when that is not us
 
 # wait_until SECONDS WHAT COMMAND...: polls every 50 ms until COMMAND succeeds.
 wait_until() {
@@ -38,27 +48,28 @@ alive() { local st; st="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ -n "$st" && "$
 
 record() { echo "$1 $2" >>"$D/pids"; }
 
+# started NAME COMMAND...: runs COMMAND niced in the background as the
+# session's user, its output in DIR/NAME.log, and records its PID.
+started() {
+    local name=$1; shift
+    nice -n 5 $AS "$@" >"$D/$name.log" 2>&1 &
+    record "$name" $!
+}
+
 bus_has() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    $AS dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
-start() {
-    local tray_owned="${3:?path of the tray-selection-owned helper}"
-    [[ -e "$D/pids" ]] && { say "$D/pids exists: stop that session first"; exit 1; }
-    mkdir -p "$D"/{home,config,cache,data,runtime}
-    chmod 700 "$D/runtime"
-    D="$(cd "$D" && pwd)"
-    : >"$D/pids"
-    trap 'say "start failed"; stop; exit 1' ERR
+# The xfce programs' helpers live in the architecture's library folder.
+xfce_helper() {
+    local found
+    found=$(compgen -G "/usr/lib/*/xfce4/$1" | head -n1) || true
+    [[ -n "$found" ]] || { say "no $1 installed"; return 1; }
+    echo "$found"
+}
 
-    # Exported before the bus starts, so that services it starts inherit them.
-    export HOME="$D/home" XDG_CONFIG_HOME="$D/config" XDG_CACHE_HOME="$D/cache" \
-        XDG_DATA_HOME="$D/data" XDG_RUNTIME_DIR="$D/runtime" NO_AT_BRIDGE=1
-    unset SESSION_MANAGER DESKTOP_AUTOSTART_ID DBUS_SESSION_BUS_ADDRESS
-    # Sounds go to ALSA's null device: there is no sound card here.
-    printf 'pcm.!default { type null }\n' >"$HOME/.asoundrc"
-
+start_xvfb() {
     # -displayfd: the server picks a free display and writes it once it accepts clients.
     : >"$D/display"
     Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
@@ -67,32 +78,105 @@ start() {
     record Xvfb $!
     wait_until 10 "Xvfb" grep -q '[0-9]' "$D/display"
     export DISPLAY=":$(tr -dc 0-9 <"$D/display")"
+}
 
-    dbus-daemon --session --fork --nosyslog --address="unix:path=$D/runtime/bus" \
+start_bus() {
+    $AS dbus-daemon --session --fork --nosyslog --address="unix:path=$D/runtime/bus" \
         --print-pid=1 >"$D/bus.pid"
     record dbus-daemon "$(cat "$D/bus.pid")"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$D/runtime/bus"
     wait_until 5 "the session bus" bus_has org.freedesktop.DBus
+}
 
-    local workarea="0 $TRAY_HEIGHT $SCREEN_WIDTH $((SCREEN_HEIGHT - TRAY_HEIGHT))"
-    cat >"$D/env" <<ENV
-export DISPLAY='$DISPLAY' DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
-export HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'
-export XDG_DATA_HOME='$XDG_DATA_HOME' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' NO_AT_BRIDGE=1
-export VX_WORKAREA='$workarea'
-ENV
+# With no window manager nobody publishes the work area; Qt reads it (the
+# screen's available geometry) only where it is said to be supported.
+publish_workarea() {
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "${1// /, }"
+    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WORKAREA
+}
 
-    # The tray first: Qt chooses how to reach a tray once, when it starts.
+watcher_has_host() {
+    $AS dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered |
+        grep -q 'boolean true'
+}
+
+start_trayer() {
+    local tray_owned=$1
     trayer --edge top --align right --widthtype request --height "$TRAY_HEIGHT" \
         --SetDockType true --transparent false >"$D/tray.log" 2>&1 &
     record trayer $!
     wait_until 10 "the system tray" "$tray_owned" _NET_SYSTEM_TRAY_S0
+}
 
-    # With no window manager nobody publishes the work area; Qt reads it (the
-    # screen's available geometry) only where it is said to be supported.
-    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "${workarea// /, }"
-    xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WORKAREA
+# One panel along the top holding only the tray plugin: without a stored
+# configuration the panel would load its default set of plugins.
+start_xfce4_panel() {
+    local channels="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$channels"
+    cat >"$channels/xfce4-panel.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="$TRAY_HEIGHT"/>
+      <property name="icon-size" type="uint" value="24"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    # The settings daemon first: the panel reads its configuration from it.
+    started xfconfd "$(xfce_helper xfconf/xfconfd)"
+    wait_until 10 "xfconfd" bus_has org.xfce.Xfconf
+    # Without --disable-wm-check the panel waits for a window manager.
+    started tray xfce4-panel --disable-wm-check
+    wait_until 20 "the panel's tray" watcher_has_host
+}
 
+# sway, headless, as the session's user, with waybar's tray along the top.
+start_sway_and_waybar() {
+    cat >"$D/sway.conf" <<CONF
+output HEADLESS-1 resolution ${SCREEN_WIDTH}x${SCREEN_HEIGHT} position 0 0 bg #4a5563 solid_color
+xwayland disable
+default_border pixel 1
+focus_follows_mouse no
+CONF
+    cat >"$D/waybar.json" <<JSON
+{ "layer": "top", "position": "top", "height": $TRAY_HEIGHT,
+  "modules-left": [], "modules-center": [], "modules-right": ["tray"],
+  "tray": { "icon-size": 22, "spacing": 6 } }
+JSON
+    cat >"$D/waybar.css" <<'CSS'
+* { font-family: "DejaVu Sans"; font-size: 13px; }
+window#waybar { background: #ececec; color: #000000; }
+CSS
+    # No GPU and no input devices: the software renderer, clicks from a virtual pointer.
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
+        started sway sway -c "$D/sway.conf"
+    local socket
+    wayland_socket() { socket=$(cd "$XDG_RUNTIME_DIR" && compgen -G 'wayland-*[0-9]' | head -n1); }
+    wait_until 15 "sway's display" wayland_socket
+    wayland_socket
+    export WAYLAND_DISPLAY="$socket"
+    SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n1) || true
+    export SWAYSOCK
+    started tray waybar -c "$D/waybar.json" -s "$D/waybar.css"
+    wait_until 20 "waybar's tray" watcher_has_host
+}
+
+start_dunst() {
     sed "s|@SESSION@|$D|g" "$HERE/dunstrc.in" >"$D/dunstrc"
     cat >"$D/log-notification.sh" <<'LOG'
 #!/bin/sh
@@ -102,11 +186,77 @@ printf '%s\tid=%s\tapp=%s\tsummary=%s\tbody=%s\n' "$(date +%s.%N)" "${DUNST_ID:-
 LOG
     chmod +x "$D/log-notification.sh"
     : >"$D/notifications.log"
-    dunst -config "$D/dunstrc" -print >"$D/dunst.log" 2>&1 &
-    record dunst $!
-    wait_until 10 "dunst" bus_has org.freedesktop.Notifications
+    [[ -z "$AS" ]] || chown "$SESSION_USER" "$D/notifications.log"
+    started dunst dunst -config "$D/dunstrc" -print
+}
+
+start() {
+    local tray_owned="${3:?path of the tray-selection-owned helper}"
+    local tray="${4:-trayer}" notices="${5:-dunst}"
+    [[ -e "$D/pids" ]] && { say "$D/pids exists: stop that session first"; exit 1; }
+    case "$tray:$notices" in
+    trayer:* | xfce4-panel:* | waybar:*) ;;
+    *) say "unknown tray $tray"; exit 2 ;;
+    esac
+    [[ "$notices" == dunst || "$notices" == xfce4-notifyd ]] || { say "unknown $notices"; exit 2; }
+    mkdir -p "$D"/{home,config,cache,data,runtime}
+    chmod 700 "$D/runtime"
+    D="$(cd "$D" && pwd)"
+    : >"$D/pids"
+    trap 'say "start failed"; stop; exit 1' ERR
+
+    # Exported before the bus starts, so that services it starts inherit them.
+    export HOME="$D/home" XDG_CONFIG_HOME="$D/config" XDG_CACHE_HOME="$D/cache" \
+        XDG_DATA_HOME="$D/data" XDG_RUNTIME_DIR="$D/runtime" NO_AT_BRIDGE=1
+    unset SESSION_MANAGER DESKTOP_AUTOSTART_ID DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SWAYSOCK
+    # Sounds go to ALSA's null device: there is no sound card here.
+    printf 'pcm.!default { type null }\n' >"$HOME/.asoundrc"
+
+    local kind=x11 workarea="0 $TRAY_HEIGHT $SCREEN_WIDTH $((SCREEN_HEIGHT - TRAY_HEIGHT))"
+    if [[ "$tray" == waybar ]]; then
+        kind=wayland workarea=""
+        unset DISPLAY
+        if (($(id -u) == 0)); then
+            SESSION_USER=nobody
+            AS="setpriv --reuid=$(id -u nobody) --regid=$(id -g nobody) --clear-groups --"
+            chown -R "$SESSION_USER" "$D"
+            # The user must reach the session folder through its parents.
+            chmod o+x "$(dirname "$D")"
+        fi
+    else
+        start_xvfb
+    fi
+    start_bus
+
+    # The tray first: Qt chooses how to reach a tray once, when it starts.
+    case "$tray" in
+    trayer) start_trayer "$tray_owned" ;;
+    xfce4-panel) start_xfce4_panel ;;
+    waybar) start_sway_and_waybar ;;
+    esac
+    [[ "$kind" == x11 ]] && publish_workarea "$workarea"
+
+    if [[ "$notices" == dunst ]]; then
+        start_dunst
+    else
+        started notices "$(xfce_helper notifyd/xfce4-notifyd)"
+    fi
+    wait_until 10 "$notices" bus_has org.freedesktop.Notifications
+
+    if [[ "$kind" == x11 ]]; then
+        echo "export DISPLAY='$DISPLAY'" >"$D/env"
+    else
+        echo "export WAYLAND_DISPLAY='$WAYLAND_DISPLAY' SWAYSOCK='$SWAYSOCK'" >"$D/env"
+    fi
+    cat >>"$D/env" <<ENV
+export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
+export HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'
+export XDG_DATA_HOME='$XDG_DATA_HOME' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' NO_AT_BRIDGE=1
+export VX_WORKAREA='$workarea' VX_SESSION='$kind' VX_TRAY='$tray' VX_NOTICES='$notices'
+export VX_AS='$AS'
+ENV
     trap - ERR
-    say "up: DISPLAY=$DISPLAY; . $D/env"
+    say "up: $tray and $notices on $kind; . $D/env"
 }
 
 stop_pid() {
@@ -117,12 +267,32 @@ stop_pid() {
     kill -9 "$2" 2>/dev/null || true
 }
 
+# The PIDs of the bus's clients: services the bus started on demand are not
+# in DIR/pids.
+bus_clients() {
+    local name
+    for name in $(dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null |
+        grep -oE '"[^"]+"' | tr -d '"' | grep '^:'); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+            awk '/uint32/ { print $2 }'
+    done
+}
+
 stop() {
     [[ -f "$D/pids" ]] || return 0
-    # Daemons first, newest first; then the bus, then the X server.
+    # Daemons first, newest first; then what the bus started; then the bus,
+    # then the X server.
     tac "$D/pids" | while read -r name pid; do
         [[ "$name" == dbus-daemon || "$name" == Xvfb ]] || stop_pid "$name" "$pid"
     done
+    local pid
+    if [[ -S "$D/runtime/bus" ]]; then
+        for pid in $(DBUS_SESSION_BUS_ADDRESS="unix:path=$D/runtime/bus" bus_clients); do
+            [[ "$pid" == "$$" ]] || stop_pid "bus client" "$pid"
+        done
+    fi
     tac "$D/pids" | while read -r name pid; do
         [[ "$name" == dbus-daemon || "$name" == Xvfb ]] && stop_pid "$name" "$pid"
     done

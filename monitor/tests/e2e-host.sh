@@ -1,0 +1,494 @@
+#!/usr/bin/env bash
+# One row of the table of desktop hosts (desktop-hosts.txt): the real monitor
+# on a private headless desktop with that tray host and notification server,
+# through the stories a person lives with it, in this order:
+#
+#   icon       the icon is in the panel; a click on it opens the status menu
+#   notice     a failed run gives one notice; a click on it reaches the
+#              monitor, which removes it and opens the pane
+#   stop       during a run, Stop Backup… brings up the alert; its Stop button
+#              starts the pane's abort tool; the stopped run gives one notice
+#   menu       the menu shows the next run, the later ones in its submenu
+#   dnd        a Do Not Disturb duration pauses backups; the next-run item
+#              counts down
+#   assistant  the engine's access request brings up the assistant, Done
+#              closes it, and the menu brings it back
+#
+# On an XEmbed tray (trayer) the menu is the monitor's own window, driven by
+# mouse and keyboard. On a StatusNotifierItem host the panel draws the menu
+# from what the monitor exports over D-Bus: the panel's own menu is opened by
+# a click on its icon, and sni-host.py reads the exported menu as a panel
+# does and chooses items in it.
+#
+#   e2e-host.sh VXMONITOR VXSIM_ENGINE TRAY_OWNED_HELPER VIRTUAL_POINTER OUT_DIR TRAY NOTICES STORY...
+set -uo pipefail
+
+APP="$1" ENGINE="$2" TRAY_OWNED="$3" VPOINTER="$4" OUT="$5" TRAY="$6" NOTICES="$7"
+shift 7
+STORIES=" $* "
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+DESKTOP="$HERE/../desktop"
+S="$OUT/session"
+
+rm -rf "$OUT"
+mkdir -p "$OUT/root" "$OUT/bin"
+"$DESKTOP/headless-session.sh" start "$S" "$TRAY_OWNED" "$TRAY" "$NOTICES" || exit 1
+PIDS=()
+cleanup() {
+    local pid
+    exec 7>&- 8>&- 2>/dev/null
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    "$DESKTOP/headless-session.sh" stop "$S"
+}
+trap cleanup EXIT
+# shellcheck disable=SC1091
+. "$S/env"
+[[ "$VX_TRAY" == trayer ]] && SNI=0 || SNI=1
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+wants() { [[ "$STORIES" == *" $1 "* ]]; }
+# wait_for SECONDS COMMAND...: polls every 50 ms, never longer than SECONDS.
+wait_for() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000)); shift
+    until "$@" >/dev/null 2>&1; do
+        (($(date +%s%N) < deadline)) || return 1
+        sleep 0.05
+    done
+}
+logged() { grep -qE "$1" "$OUT/app.log"; }
+count() { grep -cE "$1" "$OUT/app.log"; }
+more_than() { (($(count "$1") > $2)); }
+
+# Screens: the whole screen as PNG.
+shot() {
+    if [[ "$VX_SESSION" == wayland ]]; then
+        $VX_AS grim "$OUT/$1.png" 2>/dev/null
+    else
+        import -window root "$OUT/$1.png" 2>/dev/null
+    fi
+}
+colours_in() { /usr/bin/convert "$OUT/$1.png" -crop "$2" +repage -format %k info:; }
+
+# The desktop's opener, as the monitor's workspace calls it: it only notes what it was given.
+cat >"$OUT/bin/xdg-open" <<OPEN
+#!/bin/sh
+echo "\$@" >>'$OUT/opened.log'
+OPEN
+chmod +x "$OUT/bin/xdg-open"
+: >"$OUT/opened.log"
+
+ROOT="$OUT/root"
+engine() { $VX_AS "$ENGINE" --root "$ROOT" "$@"; }
+WORK="$ROOT/tmp/com.corvanta.vorlix"
+TOOLS="$ROOT/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources"
+mkdir -p "$TOOLS"
+# The pane's schedule lister: three scheduled runs; its abort tool only notes that it ran.
+cat >"$TOOLS/cronlist" <<'LIST'
+#!/bin/sh
+printf '2026-03-06 02:00 daily\n2026-03-07 02:00 daily\n2026-03-08 03:00 weekly\n'
+LIST
+cat >"$TOOLS/abort_backup" <<'TOOL'
+#!/bin/sh
+echo "$*" >"$(dirname "$0")/abort-requested"
+TOOL
+chmod +x "$TOOLS/cronlist" "$TOOLS/abort_backup"
+
+if [[ -n "$VX_AS" ]]; then
+    # Everything the session's user writes: the engine's files, the logs here.
+    chown nobody "$OUT" && chown -R nobody "$OUT/root" "$OUT/bin" "$OUT/opened.log"
+    # The program must be within the user's reach; if its folder is not, a copy is.
+    if ! $VX_AS test -x "$APP"; then
+        cp "$APP" "$OUT/bin/VXMonitor" && APP="$OUT/bin/VXMonitor"
+    fi
+fi
+engine prepare
+
+# Every notice the monitor sends, as the bus carries it to the server.
+$VX_AS dbus-monitor --session \
+    "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+    >"$OUT/notify-calls.log" 2>&1 &
+PIDS+=($!)
+notices_sent() { grep -c 'member=Notify' "$OUT/notify-calls.log"; }
+
+platform=xcb
+[[ "$VX_SESSION" == wayland ]] && platform=wayland
+# vx.menu logs every change of a menu item; English texts.
+PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_QPA_PLATFORM=$platform \
+    QT_LOGGING_RULES="vx.menu.debug=true" LANG=C.UTF-8 LANGUAGE= LC_ALL= \
+    $VX_AS "$APP" >"$OUT/app.log" 2>&1 &
+APP_PID=$!
+PIDS+=($APP_PID)
+
+if ((SNI)); then
+    # The panel's view of the exported menu, one item a line (see sni-host.py).
+    mkfifo "$OUT/sni-host.in"
+    $VX_AS /usr/bin/python3 "$DESKTOP/sni-host.py" VXMonitor "$OUT/menu.txt" \
+        <"$OUT/sni-host.in" 2>"$OUT/sni-host.log" &
+    PIDS+=($!)
+    exec 7>"$OUT/sni-host.in"
+    # sni COMMAND: returns once the host has done it (the monitor answered).
+    sni() {
+        local before
+        before=$(grep -cE '^\[sni-host\] (done|failed):' "$OUT/sni-host.log")
+        echo "$*" >&7
+        wait_for 10 eval '(($(grep -cE "^\[sni-host\] (done|failed):" "$OUT/sni-host.log") > before))'
+    }
+    # menu_shows REGEX: a line of the panel's menu matches.
+    menu_shows() { grep -qE "$1" "$OUT/menu.txt"; }
+fi
+if [[ "$VX_SESSION" == wayland ]]; then
+    mkfifo "$OUT/pointer.in"
+    $VX_AS "$VPOINTER" 1280 800 <"$OUT/pointer.in" >"$OUT/pointer.log" 2>&1 &
+    PIDS+=($!)
+    exec 8>"$OUT/pointer.in"
+fi
+
+# click X Y [BUTTON]: a mouse click at that point of the screen.
+click() {
+    if [[ "$VX_SESSION" == wayland ]]; then
+        local before
+        before=$(grep -c '^done' "$OUT/pointer.log")
+        echo "click $1 $2 ${3:-1}" >&8
+        wait_for 10 eval '(($(grep -c "^done" "$OUT/pointer.log") > before))'
+    else
+        xdotool mousemove "$1" "$2" click "${3:-1}"
+    fi
+}
+# window_geometry TITLE: "X Y WIDTH HEIGHT" of the shown window with that title.
+window_geometry() {
+    if [[ "$VX_SESSION" == wayland ]]; then
+        $VX_AS swaymsg -t get_tree -r | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == sys.argv[1] and node.get("visible"):
+        frame, inside = node["rect"], node["window_rect"]
+        print(frame["x"] + inside["x"], frame["y"] + inside["y"], inside["width"], inside["height"])
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+sys.exit(1)' "$1"
+    else
+        local w
+        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+        [[ -n "$w" ]] || return 1
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        echo "$X $Y $WIDTH $HEIGHT"
+    fi
+}
+
+# 1. The icon.
+ICON=""  # "X Y WIDTH HEIGHT"
+# trayer: an X window of the monitor's class, embedded in the tray.
+tray_window() {
+    local w
+    for w in $(xdotool search --classname VXMonitor 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((WIDTH > 1 && HEIGHT > 1 && HEIGHT < 60)) && { ICON="$X $Y $WIDTH $HEIGHT"; return 0; }
+    done
+    return 1
+}
+# A panel draws the icon itself: the one thing on the panel's plain strip.
+panel_icon() {
+    local box
+    shot panel || return 1
+    box=$(/usr/bin/convert "$OUT/panel.png" -crop 1280x32+0+0 +repage -fuzz 15% -trim \
+        -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+    read -r w h x y <<<"$box"
+    ((w >= 8 && w <= 40 && h >= 8 && h <= 32)) && ICON="${x#+} ${y#+} $w $h"
+}
+icon_shown() {
+    logged '^vx.monitor: status image vx.tiff' || return 1
+    if ((SNI)); then menu_shows . && panel_icon; else tray_window; fi
+}
+if wait_for 15 icon_shown; then
+    pass "the icon is in the $VX_TRAY panel at $ICON"
+else
+    fail "no icon in the $VX_TRAY panel"
+fi
+read -r ICON_X ICON_Y ICON_W ICON_H <<<"${ICON:-0 0 0 0}"
+click_icon() { click $((ICON_X + ICON_W / 2)) $((ICON_Y + ICON_H / 2)) "${1:-1}"; }
+
+# Windows of the monitor larger than its icon: its open menus (trayer).
+big_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname VXMonitor 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        ((WIDTH > 60 && HEIGHT > 60)) && echo "${WIDTH}x${HEIGHT}+${X}+${Y}"
+    done
+}
+menus_open() { [[ "$(big_windows | wc -l)" -ge "$1" ]]; }
+no_menu_open() { [[ -z "$(big_windows)" ]]; }
+# painted AREA: that part of a fresh screen shows more than a few colours.
+painted() { shot screen && (($(colours_in screen "$1") > 8)); }
+
+# open_menu: the status menu opens, as after a click on the icon.
+open_menu() {
+    local opens
+    opens=$(count '^vx.menu: status menu opens')
+    if ((SNI)); then
+        sni open
+    else
+        click_icon
+        xdotool mousemove 20 780  # out of the way: the keyboard alone moves through the menu
+        wait_for 10 menus_open 1 || return 1
+    fi
+    wait_for 10 more_than '^vx.menu: status menu opens' "$opens"
+}
+close_menu() {
+    if ((SNI)); then
+        sni close
+    else
+        xdotool key Escape
+        wait_for 10 no_menu_open
+    fi
+}
+
+if wants icon; then
+    # The panel's own menu: a right click on a StatusNotifierItem, a left click on trayer.
+    opens=$(count '^vx.menu: status menu opens')
+    if ((SNI)); then click_icon 3; else click_icon 1; fi
+    if wait_for 10 more_than '^vx.menu: status menu opens' "$opens"; then
+        ((SNI)) || wait_for 10 painted "$(big_windows | head -1)"
+        shot icon-menu
+        pass "a click on the icon opened the menu: $OUT/icon-menu.png"
+    else
+        fail "a click on the icon opened no menu"
+    fi
+    # Away from the menu: it closes.
+    if [[ "$VX_SESSION" == wayland ]]; then click 640 500; else xdotool key Escape; fi
+    if ((SNI)); then
+        # These panels never say that their menu closed; the host here does, so
+        # that no menu refresh sees the runs below before the monitor's polling does.
+        sni close
+    else
+        wait_for 10 no_menu_open || fail "the menu did not close"
+    fi
+fi
+
+# 2. A failed run: exactly one notice, and a click on it.
+runs=0
+if wants notice; then
+    engine start daily
+    engine item "Macintosh HD" 1 1
+    wait_for 10 logged '^vx.monitor: status image running.tiff' ||
+        fail "the icon did not switch for the run"
+    engine finish daily failure
+    runs=$((runs + 1))
+    if wait_for 10 logged '^vx.monitor: notification delivered id=[0-9]+ subtitle=Backup failed$'; then
+        pass "a notice for the failed run"
+    else
+        fail "no notice for the failed run"
+    fi
+    NID="$(sed -nE 's/^vx.monitor: notification delivered id=([0-9]+) .*/\1/p' "$OUT/app.log" | tail -1)"
+    # The server shows it; a click on it.
+    if [[ "$NOTICES" == dunst ]]; then
+        in_dunst() { grep -qP "\tid=$NID\tapp=Vorlix\tsummary=Backup failed\t" "$S/notifications.log"; }
+        wait_for 10 in_dunst && pass "dunst shows notice $NID" || fail "dunst did not show it"
+        shot notice
+        $VX_AS dunstctl action 0
+    else
+        notice_window() {
+            local w
+            w=$(xdotool search --onlyvisible --classname xfce4-notifyd 2>/dev/null | head -n1)
+            [[ -n "$w" ]] || return 1
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+        }
+        if wait_for 10 notice_window; then
+            wait_for 10 painted "${WIDTH}x${HEIGHT}+${X}+${Y}"
+            shot notice
+            pass "xfce4-notifyd shows notice $NID (${WIDTH}x${HEIGHT}+${X}+${Y})"
+            # Its action button, bottom right: the body only dismisses the notice there.
+            xdotool mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 30)) click 1
+        else
+            fail "xfce4-notifyd did not show it"
+        fi
+    fi
+    if wait_for 10 logged "^vx.monitor: notification clicked id=$NID\$" &&
+        wait_for 10 logged "^vx.monitor: notification removed id=$NID\$"; then
+        pass "the click reached the monitor, which removed notice $NID"
+    else
+        fail "the click on notice $NID did not come through"
+    fi
+    pane_opened() { grep -q "$ROOT/Library/PreferencePanes/Vorlix.prefPane" "$OUT/opened.log"; }
+    wait_for 10 pane_opened && pass "the pane was opened" || fail "the pane was not opened"
+fi
+
+# 3. Stop Backup… during a run, and the alert's Stop button.
+if wants stop; then
+    engine start daily
+    engine item "Macintosh HD" 1 1
+    engine file "Users/demo/file.txt" 5 10
+    wait_for 10 logged '^vx.monitor: status image running.tiff' ||
+        fail "the icon did not switch for the run"
+    alerts=$(count '^vx.monitor: alert')
+    if ((SNI)); then
+        sni open
+        wait_for 10 menu_shows $'^Stop Backup…\t$' && sni click "Stop Backup" && sni close
+    else
+        # From the bottom: Quit, then Stop Backup….
+        open_menu && xdotool key Up Up Return
+    fi
+    if wait_for 10 more_than '^vx.monitor: alert' "$alerts" &&
+        wait_for 10 window_geometry VXMonitor; then
+        pass "Stop Backup… brought up the alert"
+        shot stop-alert
+        if [[ "$VX_SESSION" == x11 ]]; then
+            # The alert has the keyboard: from its first button (Continue) to Stop.
+            xdotool windowfocus --sync \
+                "$(xdotool search --onlyvisible --name '^VXMonitor$' | head -n1)" 2>/dev/null
+            xdotool key Tab space
+        else
+            # Keys typed into a fresh window are not always taken there: Stop,
+            # at the bottom right, gets a click.
+            read -r X Y WIDTH HEIGHT <<<"$(window_geometry VXMonitor)"
+            click $((X + WIDTH - 51)) $((Y + HEIGHT - 23))
+        fi
+    else
+        fail "no alert for Stop Backup…"
+    fi
+    aborted() { [[ -e "$TOOLS/abort-requested" ]]; }
+    if wait_for 10 aborted; then
+        pass "Stop started the pane's abort tool"
+    else
+        fail "the abort tool was not started"
+    fi
+    engine finish daily stopped
+    runs=$((runs + 1))
+    wait_for 10 eval '(($(notices_sent) >= runs))' || true
+fi
+if ((runs > 0)); then
+    sent=$(notices_sent)
+    ((sent == runs)) && pass "one notice per run ($runs)" || fail "$sent notices for $runs runs"
+fi
+
+# 4. The menu: the next run, the later ones in its submenu.
+if wants menu; then
+    if ((SNI)); then
+        sni open
+        # The next run, then the later ones one level deeper.
+        later_runs() {
+            grep -A2 -E $'^2026-03-06 02:00\t.*submenu' "$OUT/menu.txt" | tail -2 |
+                tr '\n' '|' | grep -qE $'^  2026-03-07 02:00\t[^|]*\\|  2026-03-08 03:00'
+        }
+        if wait_for 10 later_runs; then
+            pass "the panel's menu shows the next run and the later ones"
+        else
+            fail "the panel's menu lacks the later runs: $(tr '\t\n' ' ;' <"$OUT/menu.txt")"
+        fi
+        close_menu
+    else
+        open_menu || fail "no menu after a click on the icon"
+        wait_for 10 logged '^vx.menu: item 2026-03-06 02:00 off enabled' &&
+            pass "the next run is listed" || fail "the next run is not in the menu"
+        xdotool key Down Right
+        if wait_for 10 menus_open 2; then
+            wait_for 10 painted "$(big_windows | tail -1)"
+            shot later-runs
+            pass "the next run's submenu opened: $OUT/later-runs.png"
+        else
+            fail "the next run has no submenu"
+        fi
+        xdotool key Escape Escape
+        wait_for 10 no_menu_open || fail "the menu did not close"
+    fi
+fi
+
+# 5. Do Not Disturb for one hour, and its countdown.
+if wants dnd; then
+    if ((SNI)); then
+        sni open
+        sni show "Do Not Disturb For"
+        wait_for 10 menu_shows $'^  1 hour\t' && sni click "1 hour" && sni close
+    else
+        # Below the next run: Do Not Disturb, then Do Not Disturb For and its first item.
+        open_menu && xdotool key Down Down Down Right
+        wait_for 10 menus_open 2 || fail "the Do Not Disturb submenu did not open"
+        xdotool key Return
+    fi
+    paused() { [[ -e "$WORK/paused" ]]; }
+    wait_for 10 paused && pass "Do Not Disturb put the paused marker" ||
+        fail "choosing a duration did not pause backups"
+    # The next-run item counts down from just below the hour.
+    resting() {
+        if ((SNI)); then
+            grep -oE '^Resting: 00:5[0-9]:[0-5][0-9]' "$OUT/menu.txt"
+        else
+            grep -oE '^vx.menu: item Resting: 00:5[0-9]:[0-5][0-9]' "$OUT/app.log" | tail -1
+        fi
+    }
+    open_menu
+    if wait_for 10 resting; then
+        first=$(resting | sed 's/.*Resting: //')
+        if wait_for 10 eval '[[ "$(resting | sed "s/.*Resting: //")" != "$first" ]]'; then
+            pass "the next-run item counts down: $first, then $(resting | sed 's/.*Resting: //')"
+        else
+            fail "the countdown stays at $first"
+        fi
+    else
+        fail "no countdown below one hour"
+    fi
+    ((SNI)) || shot dnd-menu
+    close_menu
+fi
+
+# 6. The engine asks for full disk access: the assistant comes up (at the top
+#    right of the work area where a program may place its windows), Done
+#    closes it, and the menu brings it back.
+if wants assistant; then
+    beeps=$(count '^vx.monitor: beep$')
+    engine need-access
+    if wait_for 10 logged '^vx.monitor: assistant shown at' &&
+        wait_for 10 window_geometry "Full Disk Access"; then
+        read -r X Y WIDTH HEIGHT <<<"$(window_geometry "Full Disk Access")"
+        pass "the assistant came up at ${WIDTH}x${HEIGHT}+${X}+${Y}"
+    else
+        fail "the assistant did not come up"
+    fi
+    if [[ "$VX_SESSION" == x11 ]]; then
+        read -r AREA_X AREA_Y AREA_W _ <<<"$VX_WORKAREA"
+        ((X + WIDTH == AREA_X + AREA_W && Y == AREA_Y)) &&
+            pass "at the top right of the work area" ||
+            fail "not at the top right of the work area ($VX_WORKAREA)"
+    fi
+    (($(count '^vx.monitor: beep$') > beeps)) && pass "with a beep" || fail "no beep for the assistant"
+    wait_for 10 painted "${WIDTH}x${HEIGHT}+${X}+${Y}"
+    shot assistant
+    # "Done" (bottom right) removes the request and closes the window.
+    click $((X + WIDTH - 61)) $((Y + HEIGHT - 28))
+    request_gone() { [[ ! -e "$WORK/need_access" ]]; }
+    if wait_for 10 logged '^vx.monitor: assistant closed$' && wait_for 10 request_gone; then
+        pass "Done closed the assistant and removed the request"
+    else
+        fail "Done did not finish the assistant"
+    fi
+    # The menu brings it back: its item stands in for "Open Vorlix…" with Alt held.
+    shown=$(count '^vx.monitor: assistant shown at')
+    if [[ "$VX_SESSION" == x11 ]]; then
+        xdotool keydown Alt_L
+        open_menu
+        xdotool keyup Alt_L
+    else
+        open_menu
+    fi
+    if ((SNI)); then
+        wait_for 10 menu_shows $'^Full Disk Access Assistant…\t$' &&
+            sni click "Full Disk Access Assistant" && sni close
+    else
+        # From the bottom: Quit, then the stand-in ("Stop Backup…" is disabled).
+        xdotool key Up Up Return
+    fi
+    if wait_for 10 more_than '^vx.monitor: assistant shown at' "$shown"; then
+        pass "the menu's assistant item brought it back"
+    else
+        fail "the menu's assistant item did not bring it back"
+    fi
+fi
+
+alive() { local st; st="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ -n "$st" && "$st" != Z* ]]; }
+alive "$APP_PID" || fail "the monitor is gone: $(tail -n 3 "$OUT/app.log" | tr '\n' ' ')"
+echo "e2e-host $VX_TRAY + $NOTICES on $VX_SESSION: $failures failure(s); screenshots and logs in $OUT"
+exit $((failures > 0))
