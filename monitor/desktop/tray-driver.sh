@@ -16,11 +16,25 @@ wait_for() {
 # logged REGEX: the monitor's log has a matching line.
 logged() { grep -qE "$1" "$OUT/app.log"; }
 
-# The icon is an X window of the monitor's class inside the tray:
-# sets ICON to "X Y WIDTH HEIGHT".
+# On trayer the icon and the menu are the monitor's own X windows; on
+# xfce4-panel the panel draws them (its tray's windows are of class
+# Wrapper-2.0). VX_TRAY comes from the session's env.
+menu_class() { [[ "${VX_TRAY:-trayer}" == xfce4-panel ]] && echo Wrapper-2.0 || echo VXMonitor; }
+
+# Sets ICON to "X Y WIDTH HEIGHT": on trayer the X window of the monitor's
+# class inside the tray; on a panel that draws it, the one thing on the
+# panel's plain strip.
 ICON=""
 find_icon() {
-    local w
+    local w box
+    if [[ "${VX_TRAY:-trayer}" != trayer ]]; then
+        screen || return 1
+        box=$(/usr/bin/convert "$OUT/.screen.png" -crop 1280x32+0+0 +repage -fuzz 15% -trim \
+            -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+        read -r WIDTH HEIGHT X Y <<<"$box"
+        ((WIDTH >= 8 && WIDTH <= 40)) && { ICON="${X#+} ${Y#+} $WIDTH $HEIGHT"; return 0; }
+        return 1
+    fi
     for w in $(xdotool search --classname VXMonitor 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$w")"
         ((WIDTH > 1 && HEIGHT > 1 && HEIGHT < 60)) && { ICON="$X $Y $WIDTH $HEIGHT"; return 0; }
@@ -28,16 +42,16 @@ find_icon() {
     return 1
 }
 
-# The open menu (the largest visible window of the monitor's class that is
-# not the assistant): sets MENU to "WxH+X+Y".
+# The open menu (the largest visible window of the menu's class that is not
+# the assistant, nor a tooltip): sets MENU to "WxH+X+Y".
 MENU=""
 find_menu() {
     local w best=0
     MENU=""
-    for w in $(xdotool search --onlyvisible --classname VXMonitor 2>/dev/null); do
+    for w in $(xdotool search --onlyvisible --classname "$(menu_class)" 2>/dev/null); do
         [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Full Disk Access"* ]] && continue
         eval "$(xdotool getwindowgeometry --shell "$w")"
-        ((WIDTH > 60 && HEIGHT > 60 && WIDTH * HEIGHT > best)) || continue
+        ((WIDTH > 60 && HEIGHT > 100 && WIDTH * HEIGHT > best)) || continue
         best=$((WIDTH * HEIGHT))
         MENU="${WIDTH}x${HEIGHT}+${X}+${Y}"
     done
