@@ -28,18 +28,27 @@ shift 7
 STORIES=" $* "
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 DESKTOP="$HERE/../desktop"
-S="$OUT/session"
+SNI_HOST="$DESKTOP/sni-host.py"
 
 rm -rf "$OUT"
+if [[ "$TRAY" == waybar ]] && (($(id -u) == 0)) &&
+    ! setpriv --reuid="$(id -u nobody)" -- test -x "$(dirname "$OUT")"; then
+    # The Wayland session belongs to nobody, who must reach the folder; it
+    # is kept only when something failed.
+    OUT=$(mktemp -d /tmp/vx-e2e-waybar.XXXXXX)
+    TEMPORARY_OUT=$OUT
+fi
+S="$OUT/session"
 mkdir -p "$OUT/root" "$OUT/bin"
 "$DESKTOP/headless-session.sh" start "$S" "$TRAY_OWNED" "$TRAY" "$NOTICES" || exit 1
 PIDS=()
 cleanup() {
     local pid
-    exec 7>&- 8>&- 2>/dev/null
+    { exec 7>&- 8>&-; } 2>/dev/null
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     "$DESKTOP/headless-session.sh" stop "$S"
+    [[ -n "${TEMPORARY_OUT:-}" ]] && ((failures == 0)) && rm -rf "$TEMPORARY_OUT"
 }
 trap cleanup EXIT
 # shellcheck disable=SC1091
@@ -99,9 +108,14 @@ chmod +x "$TOOLS/cronlist" "$TOOLS/abort_backup"
 if [[ -n "$VX_AS" ]]; then
     # Everything the session's user writes: the engine's files, the logs here.
     chown nobody "$OUT" && chown -R nobody "$OUT/root" "$OUT/bin" "$OUT/opened.log"
-    # The program must be within the user's reach; if its folder is not, a copy is.
-    if ! $VX_AS test -x "$APP"; then
-        cp "$APP" "$OUT/bin/VXMonitor" && APP="$OUT/bin/VXMonitor"
+    # The programs must be within the user's reach; where their folder is not, a copy is.
+    for program in APP ENGINE VPOINTER; do
+        if ! $VX_AS test -x "${!program}"; then
+            cp "${!program}" "$OUT/bin/" && printf -v "$program" '%s' "$OUT/bin/${!program##*/}"
+        fi
+    done
+    if ! $VX_AS test -r "$SNI_HOST"; then
+        cp "$SNI_HOST" "$OUT/bin/" && SNI_HOST="$OUT/bin/sni-host.py"
     fi
 fi
 engine prepare
@@ -125,7 +139,7 @@ PIDS+=($APP_PID)
 if ((SNI)); then
     # The panel's view of the exported menu, one item a line (see sni-host.py).
     mkfifo "$OUT/sni-host.in"
-    $VX_AS /usr/bin/python3 "$DESKTOP/sni-host.py" VXMonitor "$OUT/menu.txt" \
+    $VX_AS /usr/bin/python3 "$SNI_HOST" VXMonitor "$OUT/menu.txt" \
         <"$OUT/sni-host.in" 2>"$OUT/sni-host.log" &
     PIDS+=($!)
     exec 7>"$OUT/sni-host.in"
@@ -488,7 +502,24 @@ if wants assistant; then
     fi
 fi
 
+# Last, Quit from the menu: the monitor ends, cleanly (under ASan: without a leak).
 alive() { local st; st="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ -n "$st" && "$st" != Z* ]]; }
-alive "$APP_PID" || fail "the monitor is gone: $(tail -n 3 "$OUT/app.log" | tr '\n' ' ')"
+if alive "$APP_PID"; then
+    if ((SNI)); then
+        sni open
+        sni click "Quit Vorlix Monitor"
+    else
+        open_menu && xdotool key Up Return
+    fi
+    if wait_for 20 eval '! alive "$APP_PID"'; then
+        wait "$APP_PID"
+        status=$?
+        ((status == 0)) && pass "Quit ended the monitor" || fail "the monitor ended with status $status"
+    else
+        fail "Quit did not end the monitor"
+    fi
+else
+    fail "the monitor is gone: $(tail -n 3 "$OUT/app.log" | tr '\n' ' ')"
+fi
 echo "e2e-host $VX_TRAY + $NOTICES on $VX_SESSION: $failures failure(s); screenshots and logs in $OUT"
 exit $((failures > 0))
