@@ -29,6 +29,7 @@ STORIES=" $* "
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 DESKTOP="$HERE/../desktop"
 SNI_HOST="$DESKTOP/sni-host.py"
+LEAKS="$HERE/qt-leaks.supp"
 
 rm -rf "$OUT"
 if [[ "$TRAY" == waybar ]] && (($(id -u) == 0)) &&
@@ -109,14 +110,11 @@ if [[ -n "$VX_AS" ]]; then
     # Everything the session's user writes: the engine's files, the logs here.
     chown nobody "$OUT" && chown -R nobody "$OUT/root" "$OUT/bin" "$OUT/opened.log"
     # The programs must be within the user's reach; where their folder is not, a copy is.
-    for program in APP ENGINE VPOINTER; do
-        if ! $VX_AS test -x "${!program}"; then
-            cp "${!program}" "$OUT/bin/" && printf -v "$program" '%s' "$OUT/bin/${!program##*/}"
+    for file in APP ENGINE VPOINTER SNI_HOST LEAKS; do
+        if ! $VX_AS test -r "${!file}"; then
+            cp "${!file}" "$OUT/bin/" && printf -v "$file" '%s' "$OUT/bin/${!file##*/}"
         fi
     done
-    if ! $VX_AS test -r "$SNI_HOST"; then
-        cp "$SNI_HOST" "$OUT/bin/" && SNI_HOST="$OUT/bin/sni-host.py"
-    fi
 fi
 engine prepare
 
@@ -129,8 +127,10 @@ notices_sent() { grep -c 'member=Notify' "$OUT/notify-calls.log"; }
 
 platform=xcb
 [[ "$VX_SESSION" == wayland ]] && platform=wayland
-# vx.menu logs every change of a menu item; English texts.
-PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_QPA_PLATFORM=$platform \
+# vx.menu logs every change of a menu item; English texts. In an ASan build
+# the monitor looks for leaks as it quits, past what Qt itself keeps.
+LSAN_OPTIONS="suppressions=$LEAKS${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_QPA_PLATFORM=$platform \
     QT_LOGGING_RULES="vx.menu.debug=true" LANG=C.UTF-8 LANGUAGE= LC_ALL= \
     $VX_AS "$APP" >"$OUT/app.log" 2>&1 &
 APP_PID=$!
