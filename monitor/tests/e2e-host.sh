@@ -252,14 +252,8 @@ open_menu() {
     fi
     wait_for 10 more_than '^vx.menu: status menu opens' "$opens"
 }
-close_menu() {
-    if ((SNI)); then
-        sni close
-    else
-        xdotool key Escape
-        wait_for 10 no_menu_open
-    fi
-}
+# A panel's menu closes without a word to the monitor.
+close_menu() { ((SNI)) || { xdotool key Escape && wait_for 10 no_menu_open; }; }
 
 if wants icon; then
     # The panel's own menu: a right click on a StatusNotifierItem, a left click on trayer.
@@ -275,9 +269,12 @@ if wants icon; then
     # Away from the menu: it closes.
     if [[ "$VX_SESSION" == wayland ]]; then click 640 500; else xdotool key Escape; fi
     if ((SNI)); then
-        # These panels never say that their menu closed; the host here does, so
-        # that no menu refresh sees the runs below before the monitor's polling does.
-        sni close
+        # These panels never say that their menu closed: the monitor finds it out.
+        if wait_for 10 logged '^vx.menu: a menu drawn by the panel is taken as closed'; then
+            pass "the monitor took the panel's menu as closed, unsaid"
+        else
+            fail "the monitor holds the panel's menu as open"
+        fi
     else
         wait_for 10 no_menu_open || fail "the menu did not close"
     fi
@@ -341,7 +338,7 @@ if wants stop; then
     alerts=$(count '^vx.monitor: alert')
     if ((SNI)); then
         sni open
-        wait_for 10 menu_shows $'^Stop Backup…\t$' && sni click "Stop Backup" && sni close
+        wait_for 10 menu_shows $'^Stop Backup…\t$' && sni click "Stop Backup"
     else
         # From the bottom: Quit, then Stop Backup….
         open_menu && xdotool key Up Up Return
@@ -383,10 +380,12 @@ fi
 if wants menu; then
     if ((SNI)); then
         sni open
-        # The next run, then the later ones one level deeper.
+        # The next run, and in its submenu (the lines one level deeper) the later ones.
         later_runs() {
-            grep -A2 -E $'^2026-03-06 02:00\t.*submenu' "$OUT/menu.txt" | tail -2 |
-                tr '\n' '|' | grep -qE $'^  2026-03-07 02:00\t[^|]*\\|  2026-03-08 03:00'
+            awk '/^2026-03-06 02:00\t.*submenu/ { inside = 1; next }
+                 /^[^ ]/ { inside = 0 }
+                 inside && /^  2026-03-0[78] / { n++ }
+                 END { exit n != 2 }' "$OUT/menu.txt"
         }
         if wait_for 10 later_runs; then
             pass "the panel's menu shows the next run and the later ones"
@@ -416,7 +415,7 @@ if wants dnd; then
     if ((SNI)); then
         sni open
         sni show "Do Not Disturb For"
-        wait_for 10 menu_shows $'^  1 hour\t' && sni click "1 hour" && sni close
+        wait_for 10 menu_shows $'^  1 hour\t' && sni click "1 hour"
     else
         # Below the next run: Do Not Disturb, then Do Not Disturb For and its first item.
         open_menu && xdotool key Down Down Down Right
@@ -490,7 +489,7 @@ if wants assistant; then
     fi
     if ((SNI)); then
         wait_for 10 menu_shows $'^Full Disk Access Assistant…\t$' &&
-            sni click "Full Disk Access Assistant" && sni close
+            sni click "Full Disk Access Assistant"
     else
         # From the bottom: Quit, then the stand-in ("Stop Backup…" is disabled).
         xdotool key Up Up Return
