@@ -162,7 +162,8 @@ void Engine::endFile(long remaining, long total) const {
     writeFile(workFile("temp.log"), line, true);
 }
 
-void Engine::finishRun(std::string_view type, Outcome outcome, std::time_t when) const {
+void Engine::finishRun(std::string_view type, Outcome outcome, std::time_t when,
+                       std::string_view errors) const {
     const char* result = "SUCCESS";
     switch (outcome) {
         case Outcome::Success:
@@ -171,11 +172,13 @@ void Engine::finishRun(std::string_view type, Outcome outcome, std::time_t when)
         case Outcome::Failure:
             result = "FAILURE";
             writeFile(errorFile(type),
-                      "rsync error: some files could not be transferred (code 23)\n");
+                      errors.empty()
+                          ? "rsync error: some files could not be transferred (code 23)\n"
+                          : errors);
             break;
         case Outcome::Stopped:
             result = "STOPPED";
-            writeFile(errorFile(type), "Backup stopped by user\n");
+            writeFile(errorFile(type), "Backup stopped by user\n" + std::string(errors));
             break;
     }
     setStatus("FinishingStatus");

@@ -38,8 +38,10 @@ class Engine {
     void partialUpdate(int percent) const;
     void endFile(long remaining, long total) const;
     // The run ends: error file (failure, stopped), history line, last-backup
-    // files, logs, and last of all the pid file is removed.
-    void finishRun(std::string_view type, Outcome outcome, std::time_t when) const;
+    // files, logs, and last of all the pid file is removed. The error file
+    // holds `errors` (what the transfer tool said) when there are any.
+    void finishRun(std::string_view type, Outcome outcome, std::time_t when,
+                   std::string_view errors = {}) const;
 
     // Markers the engine or the pane may leave for the monitor.
     void writeManualRunMarker() const;

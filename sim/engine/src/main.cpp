@@ -7,25 +7,38 @@
 //   vxsim-engine [--root DIR] begin-file NAME | partial PERCENT | end-file REMAINING TOTAL
 //   vxsim-engine [--root DIR] finish TYPE success|failure|stopped
 //   vxsim-engine [--root DIR] run TYPE [--outcome O] [--items N] [--files N] [--step-ms MS]
+//   vxsim-engine [--root DIR] run TYPE --copy SOURCE TARGET [--bwlimit KIB] [--step-ms MS]
 //   vxsim-engine [--root DIR] need-access | prepare
+//   vxsim-engine sample-folder DIR      a folder of made-up files to copy
 //
 // The root defaults to $VXMONITOR_ROOT, the folder the monitor watches.
-#include <chrono>
+//
+// A run with --copy copies the entries of the folder SOURCE into the folder
+// TARGET with rsync, each entry a backup item of its own; rsync's progress
+// goes into the progress log and its failure makes the run a failed one.
+// --bwlimit (KiB/s, passed to rsync) makes a copy last long enough to watch.
+//
+// SIGTERM, SIGINT or SIGHUP during a run ends it as stopped by the user, the
+// way the pane's abort tool stops the real engine.
+#include <signal.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine.h"
+#include "sample_folder.h"
+#include "transfer.h"
 
 namespace {
 
 int usage() {
     std::cerr
         << "usage: vxsim-engine [--root DIR] start|status|item|file|begin-file|partial|end-file|"
-           "finish|run|need-access|prepare ARGS...\n";
+           "finish|run|need-access|prepare ARGS...\n"
+           "       vxsim-engine sample-folder DIR\n";
     return 2;
 }
 
@@ -45,32 +58,85 @@ struct RunPlan {
     long items = 2;
     long files = 20;
     long stepMs = 200;
+    bool copy = false;
+    vxsim::CopyPlan copyPlan;
 };
 
-void pause(long ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// The stop signals, held back from the start of a run so that they are
+// waited for rather than fatal.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    return set;
 }
 
-// A whole run with pauses between the steps, for demos.
-void play(const vxsim::Engine& engine, const RunPlan& plan) {
+// Waits `ms` milliseconds or until a stop signal comes; true when one came.
+bool stopWithin(long ms) {
+    const sigset_t set = stopSignals();
+    const timespec timeout{ms / 1000, (ms % 1000) * 1000000};
+    return ::sigtimedwait(&set, nullptr, &timeout) > 0;
+}
+
+// A whole run with pauses between the steps, for demos: simulated transfers,
+// or a real copy with rsync.
+vxsim::CopyResult play(const vxsim::Engine& engine, const RunPlan& plan) {
     engine.startRun(plan.type);
+    const vxsim::CopyResult stopped{vxsim::Outcome::Stopped, {}};
     for (const char* phase : {"SharedPreflightStatus", "PreflightStatus", "MountLocalStatus"}) {
         engine.setStatus(phase);
-        pause(plan.stepMs);
+        if (stopWithin(plan.stepMs)) return stopped;
     }
-    for (long item = 1; item <= plan.items; ++item) {
-        engine.setStatus("CopyingStatus");
-        engine.beginItem(item == 1 ? "Macintosh HD" : "Data", int(item), int(plan.items));
-        for (long file = 1; file <= plan.files; ++file) {
-            engine.beginFile("Users/demo/Documents/file" + std::to_string(file) + ".txt");
-            engine.partialUpdate(int(file * 37 % 90 + 5));
-            pause(plan.stepMs);
-            engine.endFile(plan.files - file, plan.files);
+    engine.setStatus("CopyingStatus");
+    if (plan.copy) {
+        vxsim::CopyResult copied = vxsim::copyFolder(engine, plan.copyPlan, stopWithin);
+        if (copied.outcome != vxsim::Outcome::Success) return copied;
+    } else {
+        for (long item = 1; item <= plan.items; ++item) {
+            engine.beginItem(item == 1 ? "Macintosh HD" : "Data", int(item), int(plan.items));
+            for (long file = 1; file <= plan.files; ++file) {
+                engine.beginFile("Users/demo/Documents/file" + std::to_string(file) + ".txt");
+                engine.partialUpdate(int(file * 37 % 90 + 5));
+                if (stopWithin(plan.stepMs)) return stopped;
+                engine.endFile(plan.files - file, plan.files);
+            }
         }
     }
     engine.setStatus("MakeBootableStatus");
-    pause(plan.stepMs);
-    engine.finishRun(plan.type, plan.outcome, std::time(nullptr));
+    if (stopWithin(plan.stepMs)) return stopped;
+    return {plan.outcome, {}};
+}
+
+// The options of "run" after its type; false when they make no sense.
+bool parseRunOptions(const std::vector<std::string>& args, RunPlan& plan) {
+    bool simulated = false;
+    for (std::size_t i = 2; i < args.size();) {
+        const std::string& option = args[i];
+        const std::size_t values = option == "--copy" ? 2 : 1;
+        if (i + values >= args.size()) return false;
+        const std::string& value = args[i + 1];
+        bool valid = false;
+        if (option == "--copy") {
+            plan.copy = true;
+            plan.copyPlan.source = value;
+            plan.copyPlan.target = args[i + 2];
+            valid = vxsim::isPlainAbsolutePath(plan.copyPlan.source) &&
+                    vxsim::isPlainAbsolutePath(plan.copyPlan.target);
+        } else if (option == "--bwlimit") {
+            valid = toNumber(value, plan.copyPlan.bwlimitKiB) && plan.copyPlan.bwlimitKiB > 0;
+        } else if (option == "--step-ms") {
+            valid = toNumber(value, plan.stepMs) && plan.stepMs >= 0;
+        } else {
+            simulated = true;
+            valid = (option == "--outcome" && vxsim::parseOutcome(value, plan.outcome)) ||
+                    (option == "--items" && toNumber(value, plan.items) && plan.items > 0) ||
+                    (option == "--files" && toNumber(value, plan.files) && plan.files > 0);
+        }
+        if (!valid) return false;
+        i += 1 + values;
+    }
+    // A real copy's items and outcome are rsync's; a limit needs a copy.
+    return plan.copy ? !simulated : plan.copyPlan.bwlimitKiB == 0;
 }
 
 int run(const std::string& root, const std::vector<std::string>& args) {
@@ -114,17 +180,11 @@ int run(const std::string& root, const std::vector<std::string>& args) {
     } else if (command == "run" && count >= 2 && vxsim::isBackupType(args[1])) {
         RunPlan plan;
         plan.type = args[1];
-        for (std::size_t i = 2; i + 1 < count; i += 2) {
-            const std::string& option = args[i];
-            const std::string& value = args[i + 1];
-            if (option == "--outcome" && vxsim::parseOutcome(value, plan.outcome)) continue;
-            if (option == "--items" && toNumber(value, plan.items) && plan.items > 0) continue;
-            if (option == "--files" && toNumber(value, plan.files) && plan.files > 0) continue;
-            if (option == "--step-ms" && toNumber(value, plan.stepMs) && plan.stepMs >= 0) continue;
-            return usage();
-        }
-        if (count % 2 != 0) return usage();
-        play(engine, plan);
+        if (!parseRunOptions(args, plan)) return usage();
+        const sigset_t stops = stopSignals();
+        ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+        const vxsim::CopyResult result = play(engine, plan);
+        engine.finishRun(plan.type, result.outcome, std::time(nullptr), result.errors);
     } else {
         return usage();
     }
@@ -141,8 +201,12 @@ int main(int argc, char** argv) {
         root = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (root.empty() || root == "/" || args.empty()) return usage();
     try {
+        if (args.size() == 2 && args[0] == "sample-folder") {
+            vxsim::writeSampleFiles(args[1], vxsim::demoFiles());
+            return 0;
+        }
+        if (root.empty() || root == "/" || args.empty()) return usage();
         return run(root, args);
     } catch (const std::exception& e) {
         std::cerr << "vxsim-engine: " << e.what() << "\n";
