@@ -194,11 +194,8 @@ start() {
     local tray_owned="${3:?path of the tray-selection-owned helper}"
     local tray="${4:-trayer}" notices="${5:-dunst}"
     [[ -e "$D/pids" ]] && { say "$D/pids exists: stop that session first"; exit 1; }
-    case "$tray:$notices" in
-    trayer:* | xfce4-panel:* | waybar:*) ;;
-    *) say "unknown tray $tray"; exit 2 ;;
-    esac
-    [[ "$notices" == dunst || "$notices" == xfce4-notifyd ]] || { say "unknown $notices"; exit 2; }
+    [[ "$tray" =~ ^(trayer|xfce4-panel|waybar)$ ]] || { say "unknown tray $tray"; exit 2; }
+    [[ "$notices" =~ ^(dunst|xfce4-notifyd)$ ]] || { say "unknown notices $notices"; exit 2; }
     mkdir -p "$D"/{home,config,cache,data,runtime}
     chmod 700 "$D/runtime"
     D="$(cd "$D" && pwd)"

@@ -16,8 +16,8 @@ Commands:
     open                  AboutToShow and "opened" on the top menu, as a click on the icon does
     show LABEL            AboutToShow and "opened" on the submenu of the item so labelled
     click LABEL           "clicked" on the first shown item whose label starts so
-    close                 "closed" on the top menu
-    activate | context    the item's Activate / ContextMenu, as a left / right click
+
+Like xfce4-panel and waybar, it never says that a menu closed.
 
 The item is the registered StatusNotifierItem whose Id is ITEM_ID. Every
 command's outcome goes to standard error; errors never stop the host.
@@ -182,11 +182,6 @@ class Host:
             self.about_to_show(self.shown_id(arg))
         elif verb == "click":
             self.event(self.shown_id(arg), "clicked")
-        elif verb == "close":
-            self.event(0, "closed")
-        elif verb in ("activate", "context"):
-            method = "Activate" if verb == "activate" else "ContextMenu"
-            call(self.service, self.item_path, ITEM, method, GLib.Variant("(ii)", (0, 0)))
         else:
             raise ValueError("unknown command %r" % verb)
 
