@@ -171,20 +171,25 @@ click() {
         xdotool mousemove "$1" "$2" click "${3:-1}"
     fi
 }
+# sway_windows KEY VALUE: "X Y WIDTH HEIGHT" of each shown window whose KEY
+# (name: its title; app_id: its program) is VALUE, one a line.
+sway_windows() {
+    $VX_AS swaymsg -t get_tree -r | /usr/bin/python3 -c '
+import json, sys
+def walk(node):
+    if node.get(sys.argv[1]) == sys.argv[2] and node.get("visible"):
+        frame, inside = node["rect"], node["window_rect"]
+        print(frame["x"] + inside["x"], frame["y"] + inside["y"], inside["width"], inside["height"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$1" "$2"
+}
 # window_geometry TITLE: "X Y WIDTH HEIGHT" of the shown window with that title.
 window_geometry() {
     if [[ "$VX_SESSION" == wayland ]]; then
-        $VX_AS swaymsg -t get_tree -r | /usr/bin/python3 -c '
-import json, sys
-def walk(node):
-    if node.get("name") == sys.argv[1] and node.get("visible"):
-        frame, inside = node["rect"], node["window_rect"]
-        print(frame["x"] + inside["x"], frame["y"] + inside["y"], inside["width"], inside["height"])
-        sys.exit(0)
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))
-sys.exit(1)' "$1"
+        local found
+        found=$(sway_windows name "$1" | head -n1)
+        [[ -n "$found" ]] && echo "$found"
     else
         local w
         w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
@@ -256,6 +261,8 @@ open_menu() {
 close_menu() { ((SNI)) || { xdotool key Escape && wait_for 10 no_menu_open; }; }
 
 if wants icon; then
+    # On Wayland the monitor cannot place a menu of its own: a left click opens none.
+    [[ "$VX_SESSION" == wayland ]] && click_icon 1
     # The panel's own menu: a right click on a StatusNotifierItem, a left click on trayer.
     opens=$(count '^vx.menu: status menu opens')
     if ((SNI)); then click_icon 3; else click_icon 1; fi
@@ -265,6 +272,11 @@ if wants icon; then
         pass "a click on the icon opened the menu: $OUT/icon-menu.png"
     else
         fail "a click on the icon opened no menu"
+    fi
+    if [[ "$VX_SESSION" == wayland ]]; then
+        # The panel passed both clicks on in turn: the left one is done with.
+        [[ -z "$(sway_windows app_id VXMonitor)" ]] && pass "a left click opened no window" ||
+            fail "a left click opened a window: $(sway_windows app_id VXMonitor)"
     fi
     # Away from the menu: it closes.
     if [[ "$VX_SESSION" == wayland ]]; then click 640 500; else xdotool key Escape; fi
