@@ -174,15 +174,24 @@ answer_alert() {
     xdotool key space
 }
 
-# A stand-in for the pane's abort tool: it notes that it was started; the
-# script that plays the engine then ends the run as stopped by the user.
+# A stand-in for the pane's abort tool: it notes how it was started and stops
+# the engine's running backups (the engine ends a run as stopped by the user
+# when it gets SIGTERM).
 install_abort_tool() {
     local tools="$1/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources"
     mkdir -p "$tools"
     cat >"$tools/abort_backup" <<'TOOL'
 #!/bin/sh
-# Stands in for the pane's abort tool: asks the simulated engine to stop.
-echo "$*" >"$(dirname "$0")/abort-requested"
+# Stands in for the pane's abort tool: stops the engine's running backups.
+tools=$(dirname "$0")
+echo "$*" >"$tools/abort-requested"
+for pid_file in "$tools"/../../../../../var/run/com.corvanta.vorlix.*.pid; do
+    [ -f "$pid_file" ] || continue
+    pid=$(cat "$pid_file")
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    kill -TERM "$pid" 2>/dev/null
+done
+exit 0
 TOOL
     chmod +x "$tools/abort_backup"
 }
