@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,7 +15,6 @@
 #include "menu_probe.h"
 #include "privacy_assistant_window.h"
 #include "shell.h"
-#include "sounds.h"
 #include "tray_tint.h"
 
 Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
@@ -54,6 +50,8 @@ class TrayStatusItem : public StatusItem {
         qCInfo(lcMonitor) << "system tray available:" << QSystemTrayIcon::isSystemTrayAvailable();
     }
     ~TrayStatusItem() override { tray_.setContextMenu(nullptr); }
+
+    QSystemTrayIcon* icon() { return &tray_; }
 
     void setImage(const std::string& imageName, bool isTemplate) override {
         if (imageName == image_) return;
@@ -156,6 +154,7 @@ LocalTime QtPlatform::localTime(TimePoint t) const {
 std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {
     auto item = std::make_unique<TrayStatusItem>(trackingCallbacks());
     trayItem_ = item.get();
+    notifier_->setStatusIcon(item->icon());
     return item;
 }
 
@@ -164,7 +163,7 @@ void QtPlatform::showStatusItem() {
 }
 
 std::shared_ptr<Sound> QtPlatform::soundNamed(const std::string& name) {
-    return themeSoundNamed(name);
+    return namedSound(name);
 }
 
 void QtPlatform::beep() {
@@ -195,15 +194,15 @@ PrivacyAssistantOutlets QtPlatform::loadPrivacyAssistant() {
 }
 
 void QtPlatform::setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) {
-    notifier_.setDelegate(delegate);
+    notifier_->setDelegate(delegate);
 }
 
 void QtPlatform::deliverNotification(UserNotification& notification) {
-    notifier_.deliver(notification);
+    notifier_->deliver(notification);
 }
 
 void QtPlatform::removeDeliveredNotification(const UserNotification& notification) {
-    notifier_.remove(notification);
+    notifier_->remove(notification);
 }
 
 void QtPlatform::openFile(const std::string& path) {
@@ -228,19 +227,7 @@ void QtPlatform::openURL(const std::string& url) {
 
 void QtPlatform::revealInFileViewer(const std::string& path) {
     logEffect("reveal", path);
-    const QString file = QString::fromStdString(path);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, watcher, [file](QDBusPendingCallWatcher* w) {
-            // No file manager on the bus: open the folder that holds it.
-            if (w->isError())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-            w->deleteLater();
-        });
+    showInFileViewer(path);
 }
 
 std::optional<std::string> QtPlatform::defaultsString(const std::string& key) const {

@@ -1,12 +1,13 @@
 // The controller's platform on a Qt desktop: tray icon and menus, timers on
-// the event loop, D-Bus notifications, the sound theme, QSettings, processes.
+// the event loop, the desktop's services (notices, sounds, the file viewer),
+// QSettings, processes.
 #pragma once
 
 #include <QSettings>
 #include <memory>
 #include <vector>
 
-#include "dbus_notifier.h"
+#include "desktop_services.h"
 #include "menu_mirror.h"
 #include "platform.h"
 #include "qt_timer.h"
@@ -43,7 +44,7 @@ class QtPlatform : public Platform {
     void setUserNotificationCenterDelegate(UserNotificationCenterDelegate* delegate) override;
     void deliverNotification(UserNotification& notification) override;
     void removeDeliveredNotification(const UserNotification& notification) override;
-    bool notificationsCanBeActedOn() const override { return notifier_.canBeActedOn(); }
+    bool notificationsCanBeActedOn() const override { return notifier_->canBeActedOn(); }
     void openFile(const std::string& path) override;
     void openFileWithApplication(const std::string& path, const std::string& app) override;
     void openURL(const std::string& url) override;
@@ -71,7 +72,7 @@ class QtPlatform : public Platform {
     TrayStatusItem* trayItem_ = nullptr;  // owned by the controller
     std::vector<std::weak_ptr<QtTimer>> timers_;
     QObject timerOwner_;
-    DBusNotifier notifier_;
+    std::unique_ptr<Notifier> notifier_ = makeNotifier();
     QSettings defaults_;
 };
 
