@@ -20,6 +20,13 @@ class RecordingDelegate : public UserNotificationCenterDelegate {
     std::vector<std::string> clicked;
 };
 
+UserNotification notice(const std::string& subtitle) {
+    UserNotification n;
+    n.title = "Vorlix";
+    n.subtitle = subtitle;
+    return n;
+}
+
 class TrayNotifierTest : public ::testing::Test {
   protected:
     TrayNotifierTest() {
@@ -28,7 +35,7 @@ class TrayNotifierTest : public ::testing::Test {
     }
 
     UserNotification deliver(const std::string& subtitle) {
-        UserNotification n{"", "Vorlix", subtitle, "Explanation", true};
+        UserNotification n = notice(subtitle);
         notifier.deliver(n);
         return n;
     }
@@ -75,7 +82,7 @@ TEST(TrayNotifier, DeliversWithoutAnIconAndOutlivesItsIcon) {
     RecordingDelegate delegate;
     TrayNotifier notifier;
     notifier.setDelegate(&delegate);
-    UserNotification n{"", "Vorlix", "Succeeded", "", false};
+    UserNotification n = notice("Succeeded");
     notifier.deliver(n);  // no status item yet: nothing shown, nothing breaks
     EXPECT_FALSE(n.identifier.empty());
     {
