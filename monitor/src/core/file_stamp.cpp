@@ -13,7 +13,23 @@ bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+timespec changeTime(const struct stat& st) {
+#ifdef __APPLE__
+    return st.st_ctimespec;
+#else
+    return st.st_ctim;
+#endif
+}
+
 }  // namespace
+
+timespec modificationTime(const struct stat& st) {
+#ifdef __APPLE__
+    return st.st_mtimespec;
+#else
+    return st.st_mtim;
+#endif
+}
 
 FileStamp FileStamp::of(const struct stat& st) {
     FileStamp stamp;
@@ -21,13 +37,8 @@ FileStamp FileStamp::of(const struct stat& st) {
     stamp.inode = st.st_ino;
     stamp.mode = st.st_mode;
     stamp.size = st.st_size;
-#ifdef __APPLE__
-    stamp.modified = st.st_mtimespec;
-    stamp.changed = st.st_ctimespec;
-#else
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
-#endif
+    stamp.modified = modificationTime(st);
+    stamp.changed = changeTime(st);
     return stamp;
 }
 

@@ -32,6 +32,9 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const;
 };
 
+// The modification time that stat reports (its field is named differently on macOS).
+timespec modificationTime(const struct stat& st);
+
 // stat and lstat as stamps; nothing when the call fails.
 std::optional<FileStamp> statStamp(const char* path);
 std::optional<FileStamp> lstatStamp(const char* path);

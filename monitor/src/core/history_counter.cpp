@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "file_stamp.h"
+
 namespace vx {
 namespace {
 
@@ -62,7 +64,7 @@ std::optional<HistoryCounts> HistoryCounter::counts(std::size_t budget) {
         return std::nullopt;
     }
     if (!pending_ && counted_ && counted_->device == st.st_dev && counted_->inode == st.st_ino &&
-        counted_->size == st.st_size && sameTime(counted_->modified, st.st_mtim))
+        counted_->size == st.st_size && sameTime(counted_->modified, modificationTime(st)))
         return current();
 
     const OpenFile file(path_);
@@ -81,7 +83,8 @@ std::optional<HistoryCounts> HistoryCounter::counts(std::size_t budget) {
                            counted_->inode == st.st_ino && counted_->size < st.st_size;
         const off_t from = grown ? counted_->size : 0;
         if (!grown) restart();
-        pending_ = Pending{{st.st_dev, st.st_ino, st.st_size, st.st_mtim}, from, grown, grown};
+        pending_ =
+            Pending{{st.st_dev, st.st_ino, st.st_size, modificationTime(st)}, from, grown, grown};
     }
     switch (countSlice(file.fd(), budget)) {
         case Slice::More:
@@ -98,7 +101,7 @@ std::optional<HistoryCounts> HistoryCounter::counts(std::size_t budget) {
     const bool wasGrown = pending_->grown;
     restart();
     if (!wasGrown) return HistoryCounts{};  // cut short or unreadable
-    pending_ = Pending{{st.st_dev, st.st_ino, st.st_size, st.st_mtim}, 0, false, false};
+    pending_ = Pending{{st.st_dev, st.st_ino, st.st_size, modificationTime(st)}, 0, false, false};
     return counts(budget);
 }
 
