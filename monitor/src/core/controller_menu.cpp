@@ -17,7 +17,7 @@ constexpr std::size_t kListedRuns = 10;
 
 // How much of the history log one turn of the event loop reads at most: a
 // long log counted afresh does not hold up the interface.
-constexpr std::size_t kHistoryBytesPerTurn = 2 * 1024 * 1024;
+constexpr std::size_t kHistoryBytesPerTurn = 1024 * 1024;
 
 // Splits at every line-end character; a text that ends with one gives an
 // empty last element.

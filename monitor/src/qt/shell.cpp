@@ -48,7 +48,12 @@ class QtShellCommand : public ShellCommand {
         deadline_.stop();
         QObject::disconnect(process_, nullptr, &context_, nullptr);
         if (!answered_) stopGroup();
-        process_->deleteLater();
+        // Inside the process's own signal it may only go later; otherwise at
+        // once, so that none is left behind when the program ends.
+        if (answering_)
+            process_->deleteLater();
+        else
+            delete process_;
     }
 
   private:
@@ -70,13 +75,18 @@ class QtShellCommand : public ShellCommand {
         keep();
         // The callback may drop this handle.
         auto finished = std::move(finished_);
+        const std::weak_ptr<bool> alive = alive_;
+        answering_ = true;
         finished(kept_.text());
+        if (!alive.expired()) answering_ = false;
     }
 
     std::string command_;
     FirstLines kept_;
     std::function<void(std::string)> finished_;
     bool answered_ = false;
+    bool answering_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QProcess* process_ = nullptr;
     QObject context_;
     QTimer deadline_;
