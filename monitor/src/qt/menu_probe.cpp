@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include <QEvent>
 #include <QLoggingCategory>
@@ -14,6 +15,12 @@ namespace {
 
 // The ticker's period: a tick that comes later than this stalled for the rest.
 constexpr int kTickMs = 1;
+
+qint64 threadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 }  // namespace
 
@@ -31,6 +38,9 @@ MenuProbe::MenuProbe(QMenu* menu) : QObject(menu) {
 void MenuProbe::tick() {
     longestGapNs_ = std::max(longestGapNs_, sinceTick_.nsecsElapsed());
     sinceTick_.start();
+    const qint64 cpu = threadCpuNs();
+    longestCpuGapNs_ = std::max(longestCpuGapNs_, cpu - cpuAtTick_);
+    cpuAtTick_ = cpu;
 }
 
 bool MenuProbe::eventFilter(QObject* /*watched*/, QEvent* event) {
@@ -38,7 +48,9 @@ bool MenuProbe::eventFilter(QObject* /*watched*/, QEvent* event) {
         case QEvent::Show:
             awaitingPaint_ = true;
             longestGapNs_ = 0;
+            longestCpuGapNs_ = 0;
             sinceTick_.start();
+            cpuAtTick_ = threadCpuNs();
             ticker_.start();
             break;
         case QEvent::Paint:
@@ -55,9 +67,11 @@ bool MenuProbe::eventFilter(QObject* /*watched*/, QEvent* event) {
         case QEvent::Hide:
             ticker_.stop();
             tick();
-            qCDebug(lcProbe).noquote()
-                << "longest stall while open"
-                << std::max<qint64>(0, longestGapNs_ / 1000 - kTickMs * 1000) << "us";
+            // On a busy machine the wall-clock gaps are mostly waits for a
+            // core; the thread's own CPU time between ticks says what it did.
+            qCDebug(lcProbe).noquote() << "longest stall while open"
+                                       << std::max<qint64>(0, longestGapNs_ / 1000 - kTickMs * 1000)
+                                       << "us, own CPU" << longestCpuGapNs_ / 1000 << "us";
             break;
         default:
             break;
