@@ -37,9 +37,9 @@ struct CopyResult {
 // Copies the entries of the source in name order, each announced by
 // Engine::beginItem; the first that fails ends the copy. A source that cannot
 // be listed (missing, not a folder, a link) is the one item: rsync, asked to
-// copy it, says why it cannot, or copies the link as a link. While rsync runs, stopWait is asked
-// every few milliseconds; when it answers true, rsync is ended and the copy
-// counts as stopped.
+// copy it, says why it cannot, or copies the link as a link. While rsync
+// runs, stopWait is asked every few milliseconds; when it answers true, rsync
+// is ended and the copy counts as stopped.
 CopyResult copyFolder(const Engine& engine, const CopyPlan& plan,
                       const StopWait& stopWait = neverStop);
 
