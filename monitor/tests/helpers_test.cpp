@@ -70,7 +70,7 @@ TEST(Text, Utf8Validity) {
 TEST(PreferenceDomain, ReadsTopLevelKeys) {
     const PreferenceDomain d = parsePreferenceDomain(
         "; written by the pane\nPlaySound=true\nSound = \"Glass\"\nSnoozeBegin=22\n"
-        "Repeating=TRUE\nBad=yes\n[General]\nShowInMenuBar=false\n[Other]\nPlaySound=false\n");
+        "Repeating=TRUE\nBad=maybe\n[General]\nShowInMenuBar=false\n[Other]\nPlaySound=false\n");
     EXPECT_EQ(d.boolValue("PlaySound"), true);
     EXPECT_EQ(d.stringValue("Sound"), "Glass");
     EXPECT_EQ(d.integerValue("SnoozeBegin"), 22);
@@ -79,6 +79,16 @@ TEST(PreferenceDomain, ReadsTopLevelKeys) {
     EXPECT_EQ(d.boolValue("ShowInMenuBar"), false);
     EXPECT_EQ(d.integerValue("Sound"), std::nullopt);
     EXPECT_FALSE(d.contains("Missing"));
+}
+
+TEST(PreferenceDomain, BooleansAsPanesWriteThem) {
+    const auto boolOf = [](const char* text) {
+        return PreferenceDomain{{{"K", text}}}.boolValue("K");
+    };
+    for (const char* yes : {"true", "YES", "Yes", "1"}) EXPECT_EQ(boolOf(yes), true) << yes;
+    for (const char* no : {"False", "no", "NO", "0"}) EXPECT_EQ(boolOf(no), false) << no;
+    for (const char* neither : {"", "y", "2", "01", "on", "truee"})
+        EXPECT_EQ(boolOf(neither), std::nullopt) << neither;
 }
 
 TEST(PreferenceDomain, PathFollowsXdgConfigHome) {

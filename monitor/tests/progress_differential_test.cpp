@@ -7,6 +7,7 @@
 #include "monitor_fixture.h"
 #include "progress_log.h"
 #include "progress_logs.h"
+#include "progress_reader.h"
 
 namespace vx::test {
 namespace {
@@ -62,6 +63,40 @@ TEST_F(ProgressDifferential, SimulatedEngineRun) {
     const std::string log = engine.workFile("temp.log");
     EXPECT_EQ(progressPipelineOutput(log), "");
     EXPECT_EQ(pipelineOutput(log), "");
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(ProgressDifferential, LinesUpToTheLongestAReportCanBe) {
+    const std::string longest = "\r" + std::string(kLongestProgressLine - 13, ' ') + "(to-chk=7/9)";
+    ASSERT_EQ(longest.size(), kLongestProgressLine);
+    const std::string filler(kLongestProgressLine, 'f');
+    for (const std::string& log :
+         {"x\n" + longest + "\n", "\r (to-chk=3/8)\n" + filler + "\n" + filler,
+          "--- Backup Item A ---\n" + filler + "\n",
+          longest.substr(0, 30000) + "\n" + longest.substr(30000, 30000)})
+        expectSameAsPipeline(log, std::to_string(log.size()) + " bytes");
+}
+
+// grep takes a log with NUL bytes as binary and prints nothing; the reader
+// takes them as bytes like any other. They make no difference where the
+// search does not reach them.
+TEST_F(ProgressDifferential, NulBytes) {
+    using namespace std::string_literals;
+    const std::string beforeTheHeader = "a\0b\n--- Backup Item A ---\n\r (to-chk=1/2)\n"s;
+    expectSameAsPipeline(beforeTheHeader, "NUL before the item header");
+    EXPECT_EQ(progressPipelineOutput(path), "1 2\n");
+
+    for (const std::string& log :
+         {"\r x\0y (xfr#1, to-chk=5/10)\n"s, "\r (xfr#1, to-chk=5/10)\n\0\0\0\n"s}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << log;
+        EXPECT_EQ(pipelineOutput(path), "");
+        EXPECT_EQ(progressPipelineOutput(path), "5 10\n");
+    }
 }
 
 }  // namespace

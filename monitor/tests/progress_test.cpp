@@ -68,8 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "Data [1/2] - [\u2026]", "75%"},
         TitleCase{"noStatusFile", k250of1000, nullptr, nullptr, "[\u2026]", "75%"},
         TitleCase{"statusNotUtf8", k250of1000, "Copying\xff", nullptr, "[\u2026]", "75%"},
-        TitleCase{"itemNotAscii", k250of1000, "CopyingStatus",
+        TitleCase{"itemInUtf8", k250of1000, "CopyingStatus",
                   "Donn\xc3\xa9"
+                  "es [1/2]",
+                  "Donn\xc3\xa9"
+                  "es [1/2] 75% - Copying files",
+                  "75%"},
+        TitleCase{"itemNotUtf8", k250of1000, "CopyingStatus",
+                  "Donn\xe9"
                   "es [1/2]",
                   "75% - Copying files", "75%"},
         TitleCase{"blankItem", k250of1000, "CopyingStatus", " \n", "75% - Copying files", "75%"},
@@ -96,7 +102,11 @@ struct LogCase {
 };
 
 std::vector<LogCase> trickyLogs() {
-    const std::string longLine = "\r" + std::string(150000, ' ') + "(xfr#1, to-chk=7/9)";
+    // Longer than a report can be: passed over (the pipeline would take it).
+    const std::string overlong = "\r" + std::string(kLongestProgressLine, ' ') + "(to-chk=7/9)";
+    // A report that starts in one block of the backward read and ends in the next.
+    std::string acrossBlocks = "x\n\r" + std::string(2000, ' ') + "(xfr#1, to-chk=7/9)\n";
+    for (int i = 0; i < 32000; ++i) acrossBlocks += "f\n";
     return {
         {"empty", "", ""},
         {"onlyNewline", "\n", ""},
@@ -119,7 +129,12 @@ std::vector<LogCase> trickyLogs() {
         {"shortestHeader", "\r (to-chk=1/3)\n---Backup Item---\n", ""},
         {"notAHeader", "\r (to-chk=1/3)\n--Backup Item---\n---Backup Item--\n", "1 3\n"},
         {"headerWithCarriageReturn", "\r (to-chk=1/3)\n--- Backup Item ---\r\n", "1 3\n"},
-        {"lineLongerThanABlock", "x\n" + longLine + "\n", "7 9\n"},
+        {"lineAcrossBlocks", acrossBlocks, "7 9\n"},
+        {"overlongReport", "x\n" + overlong + "\n", ""},
+        {"reportBeforeAnOverlongLine", "\r (to-chk=3/8)\n" + overlong + "\n", "3 8\n"},
+        {"headerBeforeAnOverlongLine", "--- Backup Item A ---\n" + overlong, ""},
+        {"gluedPastTheBound",
+         "\r (to-chk=3/8)\n" + overlong.substr(0, 40000) + "\n" + overlong.substr(40000), "3 8\n"},
         {"blockBoundaryNewline", std::string(65535, 'x') + "\n\r (to-chk=3/8)\n", "3 8\n"},
     };
 }

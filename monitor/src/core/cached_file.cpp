@@ -2,16 +2,17 @@
 
 namespace vx {
 
-const CachedFile::Contents& CachedFile::read(const FileManager& fm, const std::string& path) {
+const CachedFile::Contents& CachedFile::read(const FileManager& fm, const std::string& path,
+                                             std::size_t limit) {
     const timespec readStart = clock_();
-    const auto stamp = statStamp(path.c_str());
+    const auto stamp = fm.mayUse(path) ? statStamp(path.c_str()) : std::nullopt;
     if (!stamp) {
         stamp_.reset();
         contents_ = {};
         return contents_;
     }
     if (stamp_ && *stamp_ == *stamp && settledBefore(*stamp_, readStart_)) return contents_;
-    contents_ = {true, fm.contentsAtPath(path)};
+    contents_ = {true, fm.contentsAtPath(path, limit)};
     stamp_ = stamp;
     readStart_ = readStart;
     return contents_;
@@ -19,6 +20,10 @@ const CachedFile::Contents& CachedFile::read(const FileManager& fm, const std::s
 
 void CachedMarker::write(const FileManager& fm, const std::string& path,
                          std::string_view asciiText) {
+    if (!fm.mayUse(path)) {
+        stamp_.reset();
+        return;
+    }
     const timespec checkStart = clock_();
     // lstat: the marker is never written through a link, so a link in its
     // place must not pass for it either.

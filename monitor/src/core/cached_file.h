@@ -20,7 +20,9 @@ class CachedFile {
         bool exists = false;               // as FileManager::fileExistsAtPath
         std::optional<std::string> bytes;  // as FileManager::contentsAtPath
     };
-    const Contents& read(const FileManager& fm, const std::string& path);
+    // Only the file's first `limit` bytes are read.
+    const Contents& read(const FileManager& fm, const std::string& path,
+                         std::size_t limit = FileManager::kWholeFile);
 
   private:
     WallClock clock_;

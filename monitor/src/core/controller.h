@@ -3,6 +3,7 @@
 // by concern. Everything runs on the main thread.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "backup_type.h"
 #include "engine_paths.h"
 #include "file_manager.h"
+#include "file_stamp.h"
 #include "history_counter.h"
 #include "interface.h"
 #include "menu_model.h"
@@ -128,6 +130,14 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void startPolling(std::shared_ptr<Timer>& timer, void (VXMController::*tick)());
     static void stopTimer(std::shared_ptr<Timer>& timer);
     bool& shouldCheckLog(BackupType type);
+    // A run that began and ended between two polling ticks: the history log
+    // grew since the last tick (the same file, or a new one with lines) and a
+    // check file is there that was not then.
+    bool endedUnseen(const std::optional<FileStamp>& history) const;
+    std::array<bool, 3> checkFlags() const {
+        return {shouldCheckDailyLog, shouldCheckWeeklyLog, shouldCheckMonthlyLog};
+    }
+    void rememberTick(std::optional<FileStamp> history);
     MenuItem* statusLine() const;
     MenuItem* menuItemWithTag(int tag) const;
     void refreshLastBackup(bool running);
@@ -167,6 +177,12 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     bool listingRunning_ = false;
     // The next-run item's submenu, made once and changed in place.
     std::shared_ptr<Menu> upcomingRuns_;
+    // What the last polling tick saw of the history log and the check files.
+    struct TickSight {
+        std::optional<FileStamp> history;
+        std::array<bool, 3> checkFiles{};  // daily, weekly, monthly
+    };
+    std::optional<TickSight> lastTick_;
     // The tooltip's last backup date, the countdown or snooze end that stands
     // in for the next run, and whether a refresh has listed the runs yet.
     std::string toolTipLastBackup_;

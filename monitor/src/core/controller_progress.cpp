@@ -8,7 +8,9 @@ namespace vx {
 void VXMController::updateProgress() {
     // The log, the status and the item file are read again only when their
     // stamps say they may have changed (progress_files.h).
-    const std::optional<std::string> answer = progressFiles_.log.answer(paths_.progressLog());
+    const std::string log = paths_.progressLog();
+    const std::optional<std::string> answer =
+        fm.mayUse(log) ? progressFiles_.log.answer(log) : std::nullopt;
     if (!answer) return;
 
     const std::string trimmedAnswer = isAscii(*answer) ? trimmed(*answer) : std::string{};
@@ -20,7 +22,8 @@ void VXMController::updateProgress() {
 
     std::string statusKey;
     std::string phase(kUnknownPhase);
-    const CachedFile::Contents& status = progressFiles_.status.read(fm, paths_.statusFile());
+    const CachedFile::Contents& status =
+        progressFiles_.status.read(fm, paths_.statusFile(), FileManager::kSmallFile);
     if (status.exists) {
         if (status.bytes && isValidUtf8(*status.bytes)) statusKey = trimmed(*status.bytes);
         if (isStatusKey(statusKey)) phase = platform_.localizedString(statusKey);
@@ -33,8 +36,9 @@ void VXMController::updateProgress() {
 }
 
 std::string VXMController::getCurrentItem() {
-    const CachedFile::Contents& item = progressFiles_.item.read(fm, paths_.itemFile());
-    if (!item.exists || !item.bytes || !isAscii(*item.bytes)) return {};
+    const CachedFile::Contents& item =
+        progressFiles_.item.read(fm, paths_.itemFile(), FileManager::kSmallFile);
+    if (!item.exists || !item.bytes || !isValidUtf8(*item.bytes)) return {};
     return trimmed(*item.bytes);
 }
 

@@ -1,5 +1,6 @@
 // Run detection, the two polling loops and the end of a run.
 #include "controller.h"
+#include "pid_file.h"
 
 namespace vx {
 
@@ -29,7 +30,11 @@ std::optional<std::optional<BackupType>> VXMController::readLastBackupType() con
 bool VXMController::isBackupRunning() {
     bool running = false;
     for (BackupType type : kBackupTypes) {
-        if (fm.fileExistsAtPath(paths_.pidFile(type))) running = true;
+        const std::string pidFile = paths_.pidFile(type);
+        if (!fm.fileExistsAtPath(pidFile)) continue;
+        // An unreadable pid file counts as present.
+        const auto text = fm.contentsAtPath(pidFile, FileManager::kSmallFile);
+        if (!text || !namesGoneProcess(*text)) running = true;
     }
     for (BackupType type : kBackupTypes) {
         shouldCheckLog(type) = fm.fileExistsAtPath(paths_.checkFile(type));
@@ -49,18 +54,25 @@ bool VXMController::isBackupRunning() {
 
 void VXMController::idleTimerTick() {
     const FileManager::Tick tick(fm);
-    if (isBackupRunning()) {
+    const bool running = isBackupRunning();
+    const auto history = statStamp(paths_.historyLog().c_str());
+    const bool ended = !running && endedUnseen(history);
+    rememberTick(history);
+    if (running) {
         stopTimer(idleTimer);
         startPolling(backupTimer, &VXMController::backupTimerTick);
         return;
     }
+    if (ended) backupFinished();
     checkPrivacyAssistant();
     checkSnoozeSchedule();
 }
 
 void VXMController::backupTimerTick() {
     const FileManager::Tick tick(fm);
-    if (isBackupRunning()) {
+    const bool running = isBackupRunning();
+    rememberTick(statStamp(paths_.historyLog().c_str()));
+    if (running) {
         updateProgress();
         checkSnoozeSchedule();
         return;
@@ -68,6 +80,23 @@ void VXMController::backupTimerTick() {
     backupFinished();
     stopTimer(backupTimer);
     startPolling(idleTimer, &VXMController::idleTimerTick);
+}
+
+bool VXMController::endedUnseen(const std::optional<FileStamp>& history) const {
+    if (!lastTick_ || !history) return false;
+    const std::optional<FileStamp>& before = lastTick_->history;
+    const bool grown =
+        before ? before->sameFile(*history) && history->size > before->size : history->size > 0;
+    if (!grown) return false;
+    const std::array<bool, 3> now = checkFlags();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] && !lastTick_->checkFiles[i]) return true;
+    }
+    return false;
+}
+
+void VXMController::rememberTick(std::optional<FileStamp> history) {
+    lastTick_ = TickSight{std::move(history), checkFlags()};
 }
 
 void VXMController::backupFinished() {

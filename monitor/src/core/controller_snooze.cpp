@@ -137,7 +137,8 @@ void VXMController::checkSnoozeSchedule() {
         fm.writeMarker(paths_.snoozedMarker(), endText);
         // Read back: the marker is what the engine sees. When it could not be
         // written the end time is shown all the same.
-        const std::string shown = fm.utf8TextAtPath(paths_.snoozedMarker()).value_or(endText);
+        const std::string shown =
+            fm.utf8TextAtPath(paths_.snoozedMarker(), FileManager::kSmallFile).value_or(endText);
         holdNextRun(platform_.localizedString("Snoozed") + shown);
     } else {
         if (fm.fileExistsAtPath(paths_.snoozedMarker()))

@@ -20,7 +20,9 @@ std::string formatDateTime(const LocalTime& t) {
 }  // namespace
 
 VXMController::VXMController(Platform& platform, EnginePaths paths)
-    : platform_(platform), paths_(std::move(paths)), historyCounter_(paths_.historyLog()) {}
+    : platform_(platform), paths_(std::move(paths)), historyCounter_(paths_.historyLog()) {
+    fm.guardFolder(paths_.workFolder());
+}
 
 VXMController::~VXMController() {
     // The timers' callbacks point at this controller.

@@ -39,8 +39,10 @@ std::optional<std::string> PreferenceDomain::stringValue(const std::string& key)
 std::optional<bool> PreferenceDomain::boolValue(const std::string& key) const {
     const auto value = stringValue(key);
     if (!value) return std::nullopt;
-    if (equalsIgnoringCase(*value, "true")) return true;
-    if (equalsIgnoringCase(*value, "false")) return false;
+    for (std::string_view yes : {"true", "yes", "1"})
+        if (equalsIgnoringCase(*value, yes)) return true;
+    for (std::string_view no : {"false", "no", "0"})
+        if (equalsIgnoringCase(*value, no)) return false;
     return std::nullopt;
 }
 

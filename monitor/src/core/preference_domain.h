@@ -15,7 +15,8 @@ struct PreferenceDomain {
 
     bool contains(const std::string& key) const { return values.count(key) != 0; }
     std::optional<std::string> stringValue(const std::string& key) const;
-    // "true" or "false"; anything else is not a boolean.
+    // true/false, yes/no or 1/0 in any case, as panes write them; anything
+    // else is not a boolean.
     std::optional<bool> boolValue(const std::string& key) const;
     // A decimal integer with an optional sign and nothing else.
     std::optional<std::int64_t> integerValue(const std::string& key) const;

@@ -33,6 +33,25 @@ class FileBytes : public LogBytes {
         return std::string_view(other_);
     }
 
+    std::uint64_t holeStart(std::uint64_t floor, std::uint64_t end) override {
+        // Whether [from, end) holds no data; the first such `from` is found
+        // by halving, a few dozen seeks for a file of any size.
+        const auto emptyFrom = [this, end](std::uint64_t from) {
+            const off_t data = ::lseek(fd_, static_cast<off_t>(from), SEEK_DATA);
+            if (data < 0) return errno == ENXIO;
+            return static_cast<std::uint64_t>(data) >= end;
+        };
+        if (end <= floor || !emptyFrom(end - 1)) return end;
+        if (emptyFrom(floor)) return floor;
+        std::uint64_t data = floor;     // [data, end) holds data
+        std::uint64_t empty = end - 1;  // [empty, end) holds none
+        while (empty - data > 1) {
+            const std::uint64_t middle = data + (empty - data) / 2;
+            (emptyFrom(middle) ? empty : data) = middle;
+        }
+        return empty;
+    }
+
   private:
     bool readInto(std::string& buffer, std::uint64_t begin, std::uint64_t end) {
         buffer.resize(end - begin);
@@ -87,8 +106,9 @@ std::optional<std::string> ProgressLog::answer(const std::string& path) {
         }
     }
     if (fd_ < 0) {
-        // Non-blocking: a FIFO in the log's place must not hang the tick.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Non-blocking: a FIFO in the log's place must not hang the tick. The
+        // log lies in /tmp: it is never read through a link.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) {
             if (::stat(path.c_str(), &st) != 0) return std::nullopt;
             return std::string();  // there, but unreadable

@@ -1,6 +1,9 @@
 #include "progress_reader.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -9,36 +12,60 @@ namespace {
 constexpr std::uint64_t kBlockSize = 64 * 1024;
 constexpr std::size_t kTailSize = 32;
 
+// One line of the log, without its line end. An overlong line is not kept:
+// only that it was there, and where it began.
+struct Line {
+    std::string text;
+    std::uint64_t start = 0;
+    bool overlong = false;
+};
+
 // Hands out the lines of [floor, end) of a log from the last to the first,
-// reading blocks backwards. floor is the start of a line. A line is given
-// without its line end, with the offset where it begins.
+// reading blocks backwards. floor is the start of a line. Memory stays within
+// a block and the longest line kept, whatever the log holds.
 class ReverseLines {
   public:
-    ReverseLines(LogBytes& bytes, std::uint64_t floor, std::uint64_t end)
-        : bytes_(bytes), floor_(floor), blockBegin_(end), unreadEnd_(end) {}
+    ReverseLines(LogBytes& bytes, std::uint64_t floor, std::uint64_t end, std::size_t maxLine)
+        : bytes_(bytes), floor_(floor), maxLine_(maxLine), blockBegin_(end), unreadEnd_(end) {}
 
     // For a range that ends with a line end: the line before it comes first.
     // Only before the first line is taken.
     void dropLineEnd() { blockBegin_ = --unreadEnd_; }
 
     // False past the floor or when a read failed.
-    bool previous(std::string& line, std::uint64_t& start) {
+    bool previous(Line& line) {
         if (exhausted_ || failed_) return false;
         std::vector<std::string> pieces;  // newest first, when a line spans blocks
+        std::uint64_t gathered = 0;
+        line.overlong = false;
         for (;;) {
             const std::string_view unread = block_.substr(0, unreadEnd_ - blockBegin_);
-            const std::size_t newline = unread.rfind('\n');
-            if (newline != std::string_view::npos) {
-                start = blockBegin_ + newline + 1;
-                unreadEnd_ = blockBegin_ + newline;
-                return join(unread.substr(newline + 1), pieces, line);
+            const void* newline =
+                unread.empty() ? nullptr : ::memrchr(unread.data(), '\n', unread.size());
+            if (newline) {
+                const auto at =
+                    static_cast<std::size_t>(static_cast<const char*>(newline) - unread.data());
+                line.start = blockBegin_ + at + 1;
+                unreadEnd_ = blockBegin_ + at;
+                return finish(unread.substr(at + 1), pieces, gathered, line);
             }
             if (blockBegin_ == floor_) {
-                start = floor_;
+                line.start = floor_;
                 exhausted_ = true;
-                return join(unread, pieces, line);
+                return finish(unread, pieces, gathered, line);
             }
-            if (!unread.empty()) pieces.emplace_back(unread);
+            gathered += unread.size();
+            if (gathered > maxLine_) {
+                line.overlong = true;
+                pieces.clear();
+                // Zeros hold no line end: a hole of a sparse file is passed
+                // over without reading it.
+                blockBegin_ = unreadEnd_ = bytes_.holeStart(floor_, blockBegin_);
+                block_ = {};
+                if (blockBegin_ == floor_) continue;
+            } else if (!unread.empty()) {
+                pieces.emplace_back(unread);
+            }
             if (!loadBlockBefore()) return false;
         }
     }
@@ -46,10 +73,15 @@ class ReverseLines {
     bool failed() const { return failed_; }
 
   private:
-    static bool join(std::string_view first, const std::vector<std::string>& pieces,
-                     std::string& line) {
-        line.assign(first);
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) line += *it;
+    bool finish(std::string_view first, const std::vector<std::string>& pieces,
+                std::uint64_t gathered, Line& line) const {
+        line.text.clear();
+        if (line.overlong || gathered + first.size() > maxLine_) {
+            line.overlong = true;
+            return true;
+        }
+        line.text.assign(first);
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) line.text += *it;
         return true;
     }
 
@@ -69,6 +101,7 @@ class ReverseLines {
 
     LogBytes& bytes_;
     std::uint64_t floor_;
+    std::size_t maxLine_;
     std::string_view block_;    // the log's bytes from blockBegin_
     std::uint64_t blockBegin_;  //
     std::uint64_t unreadEnd_;   // lines before this are still to come
@@ -76,7 +109,9 @@ class ReverseLines {
     bool failed_ = false;
 };
 
-std::optional<LineVerdict> verdictOf(std::string_view line) {
+std::optional<LineVerdict> verdictOf(const Line& l) {
+    if (l.overlong) return std::nullopt;
+    const std::string_view line = l.text;
     if (isProgressReport(line))
         return LineVerdict{LineVerdict::Kind::Progress, progressFields(line)};
     if (isItemHeader(line)) return LineVerdict{LineVerdict::Kind::Header, {}};
@@ -85,22 +120,21 @@ std::optional<LineVerdict> verdictOf(std::string_view line) {
 
 // The newest decisive line of [floor, end), end being just after a line end.
 std::optional<std::optional<LineVerdict>> newestVerdictIn(LogBytes& bytes, std::uint64_t floor,
-                                                          std::uint64_t end) {
+                                                          std::uint64_t end, std::size_t maxLine) {
     if (end <= floor) return std::optional<LineVerdict>();
-    ReverseLines lines(bytes, floor, end);
+    ReverseLines lines(bytes, floor, end, maxLine);
     lines.dropLineEnd();
-    std::string line;
-    std::uint64_t start = 0;
-    while (lines.previous(line, start)) {
+    Line line;
+    while (lines.previous(line)) {
         if (auto verdict = verdictOf(line)) return verdict;
     }
     if (lines.failed()) return std::nullopt;
     return std::optional<LineVerdict>();
 }
 
-bool resolveBeforeLast(ProgressLogSummary& s, LogBytes& bytes) {
+bool resolveBeforeLast(ProgressLogSummary& s, LogBytes& bytes, std::size_t maxLine) {
     if (s.beforeLast) return true;
-    const auto found = newestVerdictIn(bytes, s.pendingFrom, s.lastLineStart);
+    const auto found = newestVerdictIn(bytes, s.pendingFrom, s.lastLineStart, maxLine);
     if (!found) return false;
     s.beforeLast = found->value_or(s.pendingFallback);
     return true;
@@ -115,6 +149,31 @@ std::string_view field(std::string_view text, std::string_view separators, int n
         if (at == std::string_view::npos) return {};
         text.remove_prefix(at + 1);
     }
+}
+
+// An unfinished last line too long to be a report, glued to the line before
+// it, stays so while the log grows without a line end, and the answer stays
+// what it was: only the new bytes are looked at. Nothing when that does not
+// apply, false when a read failed.
+std::optional<bool> growsOverlongLine(const ProgressLogSummary& s, LogBytes& bytes,
+                                      std::uint64_t newSize, std::size_t maxLine) {
+    if (s.lineStart >= s.size || newSize <= s.size) return std::nullopt;
+    const std::uint64_t lastLine = s.lineStart > 0 ? s.lineStart - 1 - s.lastLineStart : 0;
+    if ((s.size - s.lineStart) + lastLine <= maxLine) return std::nullopt;
+    for (std::uint64_t at = s.size; at < newSize; at += kBlockSize) {
+        const auto block = bytes.range(at, std::min(newSize, at + kBlockSize));
+        if (!block) return false;
+        if (std::memchr(block->data(), '\n', block->size())) return std::nullopt;
+    }
+    return true;
+}
+
+bool keepTail(ProgressLogSummary& s, LogBytes& bytes) {
+    const std::uint64_t tailSize = std::min<std::uint64_t>(kTailSize, s.size);
+    const auto tail = bytes.range(s.size - tailSize, s.size);
+    if (!tail) return false;
+    s.tail.assign(*tail);
+    return true;
 }
 
 class TextBytes : public LogBytes {
@@ -165,10 +224,16 @@ bool continuesSummary(const ProgressLogSummary& s, LogBytes& bytes) {
     return tail && *tail == s.tail;
 }
 
-bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize) {
+bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize,
+                   std::size_t maxLine) {
     if (newSize == 0) {
         s = {};
         return true;
+    }
+    if (const auto grew = growsOverlongLine(s, bytes, newSize, maxLine)) {
+        if (!*grew) return false;
+        s.size = newSize;
+        return keepTail(s, bytes);
     }
     // Lines before the old last complete line are summed up in s; that line
     // is read again because a new unfinished line may have to be glued to it.
@@ -178,22 +243,22 @@ bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize
     if (!lastByte) return false;
     const bool endsWithLineEnd = lastByte->front() == '\n';
 
-    ReverseLines lines(bytes, floor, newSize);
-    std::string unfinished;
-    std::uint64_t unfinishedStart = newSize;
+    ReverseLines lines(bytes, floor, newSize, maxLine);
+    Line unfinished;
+    unfinished.start = newSize;
     if (endsWithLineEnd) {
         lines.dropLineEnd();
-    } else if (!lines.previous(unfinished, unfinishedStart)) {
+    } else if (!lines.previous(unfinished)) {
         return false;
     }
-    std::string newest;
-    std::uint64_t newestStart = 0;
-    const bool haveComplete = lines.previous(newest, newestStart);
+    Line newest;
+    const bool haveComplete = lines.previous(newest);
+    const std::uint64_t newestStart = newest.start;
     if (lines.failed()) return false;
 
     ProgressLogSummary next;
     next.size = newSize;
-    next.lineStart = unfinishedStart;
+    next.lineStart = unfinished.start;
     if (!haveComplete) {
         next.beforeLast = LineVerdict{};
     } else if (hadLines && newestStart < s.lineStart) {
@@ -211,10 +276,9 @@ bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize
         if (auto verdict = verdictOf(newest)) {
             next.latest = std::move(*verdict);  // the lines before it only when needed
         } else {
-            std::string line;
-            std::uint64_t start = 0;
+            Line line;
             std::optional<LineVerdict> found;
-            while (!found && lines.previous(line, start) && !(hadLines && start < s.lineStart))
+            while (!found && lines.previous(line) && !(hadLines && line.start < s.lineStart))
                 found = verdictOf(line);
             if (lines.failed()) return false;
             next.beforeLast = found.value_or(s.latest);
@@ -227,27 +291,25 @@ bool extendSummary(ProgressLogSummary& s, LogBytes& bytes, std::uint64_t newSize
     } else {
         // Reversed, the unfinished last line has no line end of its own: it
         // runs straight into the line before it.
-        unfinished += newest;
+        unfinished.overlong = unfinished.overlong || newest.overlong ||
+                              unfinished.text.size() + newest.text.size() > maxLine;
+        if (!unfinished.overlong) unfinished.text += newest.text;
         if (const auto verdict = verdictOf(unfinished)) {
             next.answer = verdict->answer();
         } else {
-            if (!resolveBeforeLast(next, bytes)) return false;
+            if (!resolveBeforeLast(next, bytes, maxLine)) return false;
             next.answer = next.beforeLast->answer();
         }
     }
 
-    const std::uint64_t tailSize = std::min<std::uint64_t>(kTailSize, newSize);
-    const auto tail = bytes.range(newSize - tailSize, newSize);
-    if (!tail) return false;
-    next.tail.assign(*tail);
     s = std::move(next);
-    return true;
+    return keepTail(s, bytes);
 }
 
-std::string progressPipelineOutputOfText(std::string_view logText) {
+std::string progressPipelineOutputOfText(std::string_view logText, std::size_t maxLine) {
     TextBytes bytes(logText);
     ProgressLogSummary summary;
-    extendSummary(summary, bytes, logText.size());
+    extendSummary(summary, bytes, logText.size(), maxLine);
     return summary.answer;
 }
 

@@ -9,7 +9,11 @@
 //       | awk -F'[()]' '{ print $2 }' | awk -F'[=/]' '{ print $2, $3 }'
 //
 // that is "REMAINING TOTAL\n" from the newest qualifying line, or "" when the
-// newest item header (or the log's start) comes first.
+// newest item header (or the log's start) comes first. The one difference: a
+// line longer than a progress report can be (the pipeline's lines, an
+// unfinished last line glued to the one before it) is neither header nor
+// report, and is passed over without being kept. NUL bytes are bytes like
+// any other (grep would take the log as binary and print nothing).
 //
 // The log is read backwards from its end and only as far as the answer
 // needs. A summary remembers what was learnt, so that once the log has grown
@@ -22,6 +26,9 @@
 #include <string_view>
 
 namespace vx {
+
+// A transfer tool's progress report is under 200 bytes.
+inline constexpr std::size_t kLongestProgressLine = 64 * 1024;
 
 // The stages for one line of the reversed log, without its line end.
 bool isItemHeader(std::string_view line);
@@ -62,6 +69,10 @@ class LogBytes {
     virtual ~LogBytes() = default;
     // [begin, end), or nothing when they cannot be read; valid until the next call.
     virtual std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) = 0;
+    // Where the run of zero bytes that ends at `end` begins, no earlier than
+    // floor, as far as it is known without reading (a hole of a sparse file);
+    // end when none is known.
+    virtual std::uint64_t holeStart(std::uint64_t /*floor*/, std::uint64_t end) { return end; }
 };
 
 // Whether `bytes` still begins with what `summary` describes: its tail is
@@ -71,12 +82,14 @@ bool continuesSummary(const ProgressLogSummary& summary, LogBytes& bytes);
 // Brings the summary up to the log's first newSize bytes (newSize at least
 // summary.size; the bytes before summary.size unchanged). False when a read
 // failed; the summary is then unusable.
-bool extendSummary(ProgressLogSummary& summary, LogBytes& bytes, std::uint64_t newSize);
+bool extendSummary(ProgressLogSummary& summary, LogBytes& bytes, std::uint64_t newSize,
+                   std::size_t maxLine = kLongestProgressLine);
 
 // Where extendSummary starts reading backwards: what a caller should fetch
 // in one piece, with the tail, to make a small extension one read.
 std::uint64_t extensionReadsFrom(const ProgressLogSummary& summary);
 
-std::string progressPipelineOutputOfText(std::string_view logText);
+std::string progressPipelineOutputOfText(std::string_view logText,
+                                         std::size_t maxLine = kLongestProgressLine);
 
 }  // namespace vx

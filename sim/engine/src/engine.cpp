@@ -121,12 +121,12 @@ void Engine::prepare() const {
     makeFolders(at("/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources"));
 }
 
-void Engine::startRun(std::string_view type) const {
+void Engine::startRun(std::string_view type, pid_t runner) const {
     prepare();
     writeFile(checkFile(type), "");
     writeFile(workFile("temp.log"), "building file list ... done\n");
     setStatus("SharedPreflightStatus");
-    writeFile(pidFile(type), std::to_string(::getpid()) + "\n");
+    writeFile(pidFile(type), std::to_string(runner) + "\n");
 }
 
 void Engine::setStatus(std::string_view statusKey) const {

@@ -3,6 +3,9 @@
 // under a root folder, one step at a time, so that the monitor can watch it.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -22,8 +25,10 @@ class Engine {
     // The folders the engine keeps, the work folder among them.
     void prepare() const;
 
-    // A run begins: check file, progress log, status, then the pid file.
-    void startRun(std::string_view type) const;
+    // A run begins: check file, progress log, status, then the pid file,
+    // which names the process that runs it (the monitor counts a pid file of
+    // a process that is gone as no run).
+    void startRun(std::string_view type, pid_t runner = ::getpid()) const;
     void setStatus(std::string_view statusKey) const;
     // A new backup item: its header in the progress log and its label
     // "NAME [INDEX/COUNT]" in the item file.

@@ -21,6 +21,7 @@
 // SIGTERM, SIGINT or SIGHUP during a run ends it as stopped by the user, the
 // way the pane's abort tool stops the real engine.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -147,7 +148,8 @@ int run(const std::string& root, const std::vector<std::string>& args) {
     long b = 0;
     vxsim::Outcome outcome{};
     if (command == "start" && count >= 2 && vxsim::isBackupType(args[1])) {
-        engine.startRun(args[1]);
+        // One step of a run that a script plays: the script runs it.
+        engine.startRun(args[1], ::getppid());
         for (std::size_t i = 2; i < count; ++i) {
             if (args[i] == "--manual")
                 engine.writeManualRunMarker();
