@@ -4,10 +4,13 @@
 //   tac LOG | sed '/^---.*Backup Item.*---$/q' | grep -m1 '^\r.*-chk=.*)'
 //       | awk -F'[()]' '{ print $2 }' | awk -F'[=/]' '{ print $2, $3 }'
 //
-// in a byte-wise locale. Logs holding NUL bytes are left out: grep takes such
-// input as binary and prints something else altogether.
+// in a byte-wise locale, with two differences the reader makes on purpose:
+// NUL bytes are bytes like any other (grep would take the input as binary and
+// print nothing), and a line longer than a report can be is passed over. The
+// longest line is made short here, so that the fuzzer reaches it.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "progress_reader.h"
 
 namespace {
+
+constexpr std::size_t kLongestLine = 48;
 
 // tac: the records (each with its line end, the last perhaps without) in
 // reverse order, glued together.
@@ -73,6 +78,7 @@ std::string_view field(std::string_view line, std::string_view separators, std::
 std::string reference(std::string_view log) {
     const std::string reversed = tac(log);
     for (std::string_view line : lines(reversed)) {
+        if (line.size() > kLongestLine) continue;
         if (is_report(line)) {
             const std::string_view inside = field(line, "()", 2);
             return std::string(field(inside, "=/", 2)) + " " + std::string(field(inside, "=/", 3)) +
@@ -85,9 +91,28 @@ std::string reference(std::string_view log) {
 
 }  // namespace
 
+class TextBytes : public vx::LogBytes {
+  public:
+    explicit TextBytes(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
+        return text_.substr(begin, end - begin);
+    }
+
+  private:
+    std::string_view text_;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view log(reinterpret_cast<const char*>(data), size);
-    if (log.find('\0') != std::string_view::npos) return 0;
-    if (vx::progressPipelineOutputOfText(log) != reference(log)) std::abort();
+    const std::string expected = reference(log);
+    if (vx::progressPipelineOutputOfText(log, kLongestLine) != expected) std::abort();
+
+    // The same log read as it grows: first up to a cut, then to its end.
+    TextBytes bytes(log);
+    vx::ProgressLogSummary summary;
+    const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+    if (!vx::extendSummary(summary, bytes, cut, kLongestLine) ||
+        !vx::extendSummary(summary, bytes, size, kLongestLine) || summary.answer != expected)
+        std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Do Not Disturb periods and the daily snooze window, on the virtual clock.
 #include <filesystem>
+#include <functional>
 
 #include "monitor_fixture.h"
 
@@ -117,7 +118,7 @@ TEST_F(DoNotDisturbTest, StoredDurationTicksItsItemAndTheItemStartsIt) {
     }
 }
 
-TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndAnOverdueTimerItsLateness) {
+TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndAnOverdueOneIsEnded) {
     launch();
     write(paths.pausedMarker(), "");
     platform.advance(2s);
@@ -128,9 +129,63 @@ TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndAnOverdueTimerItsLaten
     controller->setDoNotDisturbTimer(1);
     ::unlink(paths.pausedMarker().c_str());
     platform.advance(1h);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
     write(paths.pausedMarker(), "");
-    platform.advance(90s);
-    EXPECT_EQ(nextRunTitle(), "Resting: 00:01:30");
+    platform.advance(2s);  // the period is over: the next check ends it
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+}
+
+// A period lasts its hours of real time, however the computer sleeps or the
+// clock is set; the countdown only goes down.
+TEST_F(DoNotDisturbTest, APeriodLastsItsHoursAcrossASleepOrAClockChange) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePlatform&)> step;
+        std::chrono::seconds left;  // of the 2 hours, one hour in and after the step
+    };
+    for (const Case& c : {Case{"sleep", [](FakePlatform& p) { p.sleep(30min); }, 30min},
+                          Case{"clockForward", [](FakePlatform& p) { p.setClockBy(30min); }, 1h},
+                          Case{"clockBack", [](FakePlatform& p) { p.setClockBy(-30min); }, 1h},
+                          Case{"sleepPastTheEnd", [](FakePlatform& p) { p.sleep(3h); }, 0s}}) {
+        SCOPED_TRACE(c.name);
+        launch();
+        controller->doNotDisturb(nullptr);  // 2 hours
+        platform.advance(1h);
+        c.step(platform);
+        controller->checkSnoozeSchedule();
+        if (c.left == 0s) {
+            EXPECT_FALSE(paused());
+            EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+            continue;
+        }
+        std::string before = nextRunTitle();
+        EXPECT_EQ(before, "Resting: " + std::string(c.left == 1h ? "01:00:00" : "00:30:00"));
+        // Checked every 2 seconds until the end: it never goes up.
+        for (auto left = c.left; left > 2s; left -= 2s) {
+            platform.advance(2s);
+            EXPECT_LT(nextRunTitle(), before);
+            before = nextRunTitle();
+        }
+        EXPECT_TRUE(paused());
+        platform.advance(2s);
+        EXPECT_FALSE(paused());
+        EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    }
+}
+
+TEST(FakeTimer, AOneShotTimerThatFiredKeepsTheDateItFiredAt) {
+    FakePlatform platform;
+    const TimePoint start = platform.now();
+    auto timer = platform.scheduledTimer(60, false, RunLoopMode::Common, [] {});
+    platform.advance(2min);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(timer->fireDate(), start + 1min);
+
+    auto byHand = platform.scheduledTimer(60, false, RunLoopMode::Common, [] {});
+    platform.advance(10s);
+    byHand->fire();
+    EXPECT_EQ(byHand->fireDate(), platform.now());
 }
 
 // Snooze window: the clock at a given hour and minute of the next day.

@@ -41,7 +41,10 @@ FakeTimer::FakeTimer(FakePlatform& platform, std::chrono::milliseconds interval,
 
 void FakeTimer::fire() {
     if (!valid_) return;
-    if (!repeats_) valid_ = false;
+    if (!repeats_) {
+        valid_ = false;
+        next_ = platform_.now();
+    }
     auto callback = callback_;  // the callback may drop the last reference to this timer
     callback();
 }
@@ -75,12 +78,30 @@ void FakePlatform::advance(std::chrono::milliseconds duration) {
             while (next->next_ <= now_) next->next_ += next->interval_;
         } else {
             next->valid_ = false;
+            next->next_ = now_;  // late when a menu held it back
         }
         auto callback = next->callback_;
         callback();
     }
     now_ = limit;
     std::erase_if(timers_, [](const auto& weak) { return weak.expired(); });
+}
+
+void FakePlatform::delayTimers(std::chrono::milliseconds by) {
+    for (const auto& weak : timers_) {
+        if (auto timer = weak.lock(); timer && timer->valid_) timer->next_ += by;
+    }
+}
+
+void FakePlatform::sleep(std::chrono::milliseconds duration) {
+    now_ += duration;
+    delayTimers(duration);
+}
+
+void FakePlatform::setClockBy(std::chrono::milliseconds change) {
+    now_ += change;
+    clockAhead_ += change;
+    delayTimers(change);
 }
 
 void FakePlatform::setMenuTracking(bool tracking) {

@@ -84,6 +84,12 @@ class FakePlatform : public Platform {
 
     // Runs every timer due within the next `duration` of virtual time, in order.
     void advance(std::chrono::milliseconds duration);
+    // The computer sleeps: the clock and the elapsed time move on, the timers
+    // wait (their clock stops), and none fires.
+    void sleep(std::chrono::milliseconds duration);
+    // The clock is set forward or back; the timers still fire after the same
+    // time, and the elapsed time is untouched.
+    void setClockBy(std::chrono::milliseconds change);
     // While a menu is tracked, default-mode timers wait; once it closes,
     // an overdue one fires once.
     void setMenuTracking(bool tracking);
@@ -94,6 +100,9 @@ class FakePlatform : public Platform {
     std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
                                           std::function<void()> callback) override;
     TimePoint now() const override { return now_; }
+    std::chrono::nanoseconds elapsedTime() const override {
+        return now_.time_since_epoch() - clockAhead_;
+    }
     LocalTime localTime(TimePoint t) const override;
     std::unique_ptr<StatusItem> createStatusItem() override;
     std::shared_ptr<Sound> soundNamed(const std::string& name) override;
@@ -162,7 +171,11 @@ class FakePlatform : public Platform {
     friend class FakeTimer;
     bool dueNow(const FakeTimer& timer, TimePoint limit) const;
 
+    // Moves every timer's date to come by `by`.
+    void delayTimers(std::chrono::milliseconds by);
+
     TimePoint now_;
+    std::chrono::nanoseconds clockAhead_{};  // how far clock changes put the clock ahead
     bool menuTracking_ = false;
     int notificationCount_ = 0;
     std::vector<std::weak_ptr<FakeTimer>> timers_;

@@ -1,4 +1,4 @@
-// Text helpers and the preference domain reader.
+// Text helpers, the preference domain reader and local dates.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 
 #include "engine_paths.h"
 #include "file_manager.h"
+#include "local_time.h"
 #include "monitor_fixture.h"
 #include "preference_domain.h"
 #include "text.h"
@@ -89,6 +90,21 @@ TEST(PreferenceDomain, BooleansAsPanesWriteThem) {
     for (const char* no : {"False", "no", "NO", "0"}) EXPECT_EQ(boolOf(no), false) << no;
     for (const char* neither : {"", "y", "2", "01", "on", "truee"})
         EXPECT_EQ(boolOf(neither), std::nullopt) << neither;
+}
+
+TEST(LocalDates, FollowAChangeOfTheTimeZone) {
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    const TimePoint t = Clock::from_time_t(1772701620);  // 09:07 UTC
+    ::setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(currentZoneLocalTime(t).hour, 9);
+    ::setenv("TZ", "XST-3", 1);  // three hours ahead
+    EXPECT_EQ(currentZoneLocalTime(t).hour, 12);
+    EXPECT_EQ(currentZoneLocalTime(t).minute, 7);
+    if (saved)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
 }
 
 TEST(PreferenceDomain, PathFollowsXdgConfigHome) {

@@ -145,6 +145,38 @@ TEST(ProgressReader, TrickyLogs) {
     }
 }
 
+// The log's bytes, counting what is read of them.
+class CountingBytes : public LogBytes {
+  public:
+    explicit CountingBytes(const std::string& text) : text_(text) {}
+    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
+        read += end - begin;
+        return std::string_view(text_).substr(begin, end - begin);
+    }
+    std::uint64_t read = 0;
+
+  private:
+    const std::string& text_;
+};
+
+TEST(ProgressReader, AnOverlongUnfinishedLineThatGrowsIsNotReadAgain) {
+    std::string log = "\r (to-chk=3/8)\nname\n" + std::string(3 * kLongestProgressLine, 'x');
+    CountingBytes bytes(log);
+    ProgressLogSummary summary;
+    ASSERT_TRUE(extendSummary(summary, bytes, log.size()));
+    EXPECT_EQ(summary.answer, "3 8\n");
+    for (int i = 0; i < 5; ++i) {
+        log += std::string(1000, 'y');
+        bytes.read = 0;
+        ASSERT_TRUE(extendSummary(summary, bytes, log.size()));
+        EXPECT_EQ(summary.answer, "3 8\n");
+        EXPECT_LT(bytes.read, 1100u);
+    }
+    log += "\n\r (to-chk=1/8)\n";
+    ASSERT_TRUE(extendSummary(summary, bytes, log.size()));
+    EXPECT_EQ(summary.answer, "1 8\n");
+}
+
 TEST(ProgressReader, ReadsTheFileItIsGiven) {
     TempFolder folder;
     const std::string path = folder.path() + "/temp.log";

@@ -168,6 +168,10 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
 
     Platform& platform_;
     EnginePaths paths_;
+    // The elapsed time (Platform::elapsedTime) at which the running Do Not
+    // Disturb period ends: its hours count asleep too, and clock changes do
+    // not move it.
+    std::optional<std::chrono::nanoseconds> doNotDisturbEnds_;
     ProgressFiles progressFiles_;  // what the progress update last read and wrote
     HistoryCounter historyCounter_;
     // Goes on with a count of the history log that one turn did not finish.

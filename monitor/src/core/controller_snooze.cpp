@@ -1,9 +1,8 @@
 // Do Not Disturb and the snooze schedule.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
 
 #include "controller.h"
 
@@ -22,15 +21,6 @@ std::string countdownText(std::uint32_t seconds) {
         text, sizeof text, "%02lu:%02lu:%02lu", static_cast<unsigned long>(seconds / 3600),
         static_cast<unsigned long>(seconds / 60 % 60), static_cast<unsigned long>(seconds % 60));
     return text;
-}
-
-// Whole seconds from now until the fire date, truncated toward zero and
-// taken as a distance.
-std::uint32_t secondsApart(TimePoint now, TimePoint fireDate) {
-    const double seconds = std::chrono::duration<double>(fireDate - now).count();
-    constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
-    const double clamped = seconds < -kLimit ? -kLimit : (seconds > kLimit ? kLimit : seconds);
-    return static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(clamped)));
 }
 
 bool insideSnoozeWindow(std::int64_t hour, std::int64_t begin, std::int64_t end) {
@@ -90,6 +80,7 @@ void VXMController::setDoNotDisturbTimer(std::int32_t hours) {
     const std::int32_t seconds = hours * 3600;
     doNotDisturbTimer = platform_.scheduledTimer(
         static_cast<double>(seconds), false, RunLoopMode::Common, [this] { endDoNotDisturb(); });
+    doNotDisturbEnds_ = platform_.elapsedTime() + std::chrono::seconds(seconds);
     if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::On);
     fm.writeMarker(paths_.pausedMarker(), "");
 }
@@ -100,6 +91,7 @@ void VXMController::endDoNotDisturb() {
     if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::Off);
     fm.removeItemAtPath(paths_.pausedMarker());
     stopTimer(doNotDisturbTimer);
+    doNotDisturbEnds_.reset();
 }
 
 // The next-run line says why no run comes now, and offers no list of runs.
@@ -120,10 +112,20 @@ void VXMController::checkSnoozeSchedule() {
     // Only a value that says false hides the status item.
     if (statusItem) statusItem->setVisible(domain.boolValue("ShowInMenuBar").value_or(true));
 
-    if (fm.fileExistsAtPath(paths_.pausedMarker())) {
-        const std::uint32_t seconds =
-            doNotDisturbTimer ? secondsApart(now, doNotDisturbTimer->fireDate()) : 0;
-        holdNextRun(platform_.localizedString("Resting") + countdownText(seconds));
+    bool paused = fm.fileExistsAtPath(paths_.pausedMarker());
+    // After a sleep the timer fires late: the period ends here once its hours
+    // have passed.
+    if (paused && doNotDisturbEnds_ && platform_.elapsedTime() >= *doNotDisturbEnds_) {
+        endDoNotDisturb();
+        paused = fm.fileExistsAtPath(paths_.pausedMarker());
+    }
+    if (paused) {
+        // What is left of the period, in whole seconds; none without one.
+        const auto left = doNotDisturbEnds_ ? *doNotDisturbEnds_ - platform_.elapsedTime()
+                                            : std::chrono::nanoseconds(0);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
+        holdNextRun(platform_.localizedString("Resting") +
+                    countdownText(static_cast<std::uint32_t>(std::max<std::int64_t>(0, seconds))));
         return;
     }
 

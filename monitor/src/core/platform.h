@@ -36,6 +36,9 @@ class Timer {
     // Calls the timer's callback now, outside its schedule. A one-shot timer
     // is invalidated by it, a repeating one keeps its schedule.
     virtual void fire() = 0;
+    // When it fires next; for a one-shot timer that has fired, when it did.
+    // Timers wait on a clock that stops while the computer sleeps: a date
+    // to come moves later by the time asleep.
     virtual TimePoint fireDate() const = 0;
 };
 
@@ -161,6 +164,9 @@ class Platform {
 
     virtual TimePoint now() const = 0;
     virtual LocalTime localTime(TimePoint t) const = 0;
+    // Time passed since some fixed moment, asleep or awake, and untouched by
+    // changes of the clock.
+    virtual std::chrono::nanoseconds elapsedTime() const;
 
     virtual std::unique_ptr<StatusItem> createStatusItem() = 0;
 

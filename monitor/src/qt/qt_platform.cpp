@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QUrl>
-#include <ctime>
 
 #include "alert.h"
 #include "images.h"
+#include "local_time.h"
 #include "log.h"
 #include "menu_probe.h"
 #include "privacy_assistant_window.h"
@@ -145,10 +145,7 @@ std::shared_ptr<Timer> QtPlatform::scheduledTimer(double intervalSeconds, bool r
 }
 
 LocalTime QtPlatform::localTime(TimePoint t) const {
-    const std::time_t seconds = Clock::to_time_t(t);
-    std::tm tm{};
-    ::localtime_r(&seconds, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return currentZoneLocalTime(t);
 }
 
 std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {

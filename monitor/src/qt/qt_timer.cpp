@@ -40,7 +40,8 @@ void QtTimer::invalidate() {
 }
 
 void QtTimer::timeout() {
-    next_ = Clock::now() + interval_;
+    // A one-shot timer keeps the date it fired at.
+    next_ = Clock::now() + (repeats_ ? interval_ : std::chrono::milliseconds(0));
     if (mode_ == RunLoopMode::Default && menuTracking_) {
         pending_ = true;
         return;
@@ -58,7 +59,10 @@ void QtTimer::menuTrackingEnded() {
 
 void QtTimer::fire() {
     if (!valid_) return;
-    if (!repeats_) invalidate();
+    if (!repeats_) {
+        invalidate();
+        next_ = Clock::now();
+    }
     call();
 }
 
