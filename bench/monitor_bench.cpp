@@ -2,8 +2,10 @@
 // $VX_BENCH_DATA (made by vxbench-data): an idle tick; the progress tick on
 // every near-* log after one more file was reported, unchanged, and read
 // afresh, against one 64 KiB read at the log's end; the progress tick on
-// every far-* log after 1 MiB more of deletions; the success-rate counts of
-// every history-* log, unchanged, grown by a line and counted afresh.
+// every far-* log after 1 MiB more of deletions; the progress tick on a
+// hostile log of 1 GiB (sparse), read afresh and after it grew; the
+// success-rate counts of every history-* log, unchanged, grown by a line and
+// counted afresh.
 //
 // Every figure is the calling thread's CPU time for the measured call alone
 // (whatever a step needs before it, such as appending to a log, is left
@@ -150,6 +152,40 @@ void progressTickAfter1MiB(benchmark::State& state, const std::string& root) {
     }
 }
 
+// A log nobody should write: the latest report, then 1 GiB of zeros with no
+// line end (sparse, so it costs no disk), in a root of its own.
+std::string makeSparseLogRoot() {
+    const std::string root = vxbench::temporaryFolder("vxbench-sparse");
+    const vxsim::Engine engine(root);
+    engine.startRun("daily");
+    engine.setStatus("CopyingStatus");
+    engine.beginItem("Data", 1, 2);
+    engine.transferFile("a", 250, 1000);
+    engine.beginFile("b");
+    const std::string log = vx::EnginePaths(root).progressLog();
+    if (::truncate(log.c_str(), off_t(1) << 30) != 0) std::abort();
+    return root;
+}
+
+// The first tick of a run on that log: read afresh.
+void sparseLogAfresh(benchmark::State& state, const std::string& root) {
+    const std::string log = vx::EnginePaths(root).progressLog();
+    for (auto _ : state)
+        timed(state, [&] { benchmark::DoNotOptimize(vx::progressPipelineOutput(log)); });
+}
+
+// A tick after the endless line grew by a few bytes.
+void sparseLogTickGrown(benchmark::State& state, const std::string& root) {
+    const std::string log = vx::EnginePaths(root).progressLog();
+    vxbench::BenchMonitor c(root);
+    c.controller.updateProgress();
+    letFilesSettle(root);
+    for (auto _ : state) {
+        vxbench::appendTo(log, std::string(64, '\0'));
+        timed(state, [&] { c.controller.updateProgress(); });
+    }
+}
+
 void successRateUnchanged(benchmark::State& state, const std::string& root) {
     vx::HistoryCounter counter(vx::EnginePaths(root).historyLog());
     counter.counts();
@@ -196,6 +232,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vxmonitor_bench: reading the thread CPU clock twice costs %.3f us\n",
                  clockOverhead() * 1e6);
     registerFor("idle_tick", idleTick, std::string(data) + "/idle");
+    const std::string sparseRoot = makeSparseLogRoot();
+    registerFor("progress_read_afresh/sparse-1GiB", sparseLogAfresh, sparseRoot, 20);
+    registerFor("progress_tick_grown/sparse-1GiB", sparseLogTickGrown, sparseRoot);
     std::vector<fs::path> roots{fs::directory_iterator(data), fs::directory_iterator()};
     std::sort(roots.begin(), roots.end());
     for (const fs::path& root : roots) {
@@ -217,5 +256,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vxbench::removeTree(sparseRoot);
     return 0;
 }

@@ -49,6 +49,12 @@ END {
         row("progress tick, log unchanged, " L[i], us(v("gb.progress_tick_unchanged/" near)), "", "", "", "")
         row("progress read afresh (first tick), " L[i], us(v("gb.progress_read_afresh/" near)), "", "", "", "")
     }
+    # A hostile log: the report, then 1 GiB of zeros without a line end (sparse).
+    normal = v("gb.progress_tick_grown/near-" big)
+    sparse_grown = v("gb.progress_tick_grown/sparse-1GiB")
+    row("progress read afresh (first tick), 1 GiB sparse log, one endless line", us(v("gb.progress_read_afresh/sparse-1GiB")), "", "", "", "")
+    row("progress tick, that line 64 bytes longer", us(sparse_grown), "tick, " big " log",
+        times(ratio(sparse_grown, normal)), "", "")
     for (i = 1; i <= nl; i++) {
         far = "far-" L[i]
         tick = v("gb.progress_tick_after_1MiB/" far)
