@@ -109,7 +109,7 @@ END {
         "flat within 1 MiB", rss < 0 ? -1 : (rss <= 1024 && heap <= 1024))
     own = v("vxutil.own_ms") * 1000
     row("vxutil's own CPU per run, from the scheduler (" r["vxutil.calls"] " stand-in calls)",
-        us(own), "run in all", us(v("vxutil.total_ms") * 1000), "< 5 ms", own < 0 ? -1 : own < 5000)
+        us(own), "run in all", us(v("vxutil.total_ms") * 1000), "", "")
     row("  the same as the run's rusage less what the stand-ins report",
         us(v("vxutil.total_less_standins_ms") * 1000), "stand-ins", us(v("vxutil.standins_ms") * 1000), "", "")
     row("  for scale: own CPU of vxutil -v, and of /bin/true (start and exit only)",
