@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 
 #include "engine.h"
+#include "sample_folder.h"
+#include "transfer.h"
 
 namespace vxbench {
 namespace {
@@ -144,6 +147,22 @@ void makeFarLog(const std::string& root, std::uint64_t bytes) {
     const std::string log = engine.workFile("temp.log");
     fillWith(log, engineDeletions(std::min(bytes, kPieceSize)), bytes - 200);
     for (long file = 0; file < 2; ++file) engine.beginFile("deleting " + fileName(file));
+}
+
+void makeRsyncLog(const std::string& root, std::uint64_t files) {
+    const std::string scratch = temporaryFolder("vxbench-rsync");
+    constexpr int kFilesPerFolder = 50;  // half of them in a subfolder
+    const int folders = static_cast<int>(std::max<std::uint64_t>(1, files / kFilesPerFolder));
+    vxsim::writeSampleFiles(scratch + "/home",
+                            vxsim::nestedFiles("Projects", folders, kFilesPerFolder / 2));
+    const vxsim::Engine engine(root);
+    engine.startRun("daily");
+    engine.setStatus("CopyingStatus");
+    const vxsim::CopyResult copied =
+        vxsim::copyFolder(engine, {scratch + "/home", scratch + "/backup"});
+    removeTree(scratch);
+    if (copied.outcome != vxsim::Outcome::Success)
+        throw std::runtime_error("rsync failed: " + copied.errors);
 }
 
 void makeHistory(const std::string& root, std::uint64_t lines) {

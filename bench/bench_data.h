@@ -1,6 +1,7 @@
-// The logs and histories the benchmarks read, made by the simulated engine.
+// The logs and histories the benchmarks read, made by the stand-in engine.
 // Big ones are made from a piece the engine wrote, repeated, and end with
-// what the engine writes last, so their ends are real engine output.
+// what the engine writes last, so their ends are real engine output. One log
+// is rsync's own, written while the engine copied a folder with it.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,12 @@ namespace vxbench {
 // One engine root per file, each named after what it holds:
 //   near-<label>   a long copy whose latest progress report is at the end
 //   far-<label>    an item header, then only deletions (no report) for the whole size
+//   rsync-<label>  rsync's progress while copying that many small files in
+//                  nested folders; its latest report is at the end
 //   history-<label> a history log of that many lines
 void makeNearLog(const std::string& root, std::uint64_t bytes);
 void makeFarLog(const std::string& root, std::uint64_t bytes);
+void makeRsyncLog(const std::string& root, std::uint64_t files);
 void makeHistory(const std::string& root, std::uint64_t lines);
 
 // What the engine appends to the progress log for each of `count` files

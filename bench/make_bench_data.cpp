@@ -1,6 +1,7 @@
 // vxbench-data: writes the logs and histories the benchmarks read.
 //
 //   vxbench-data DIR log LABEL BYTES   near-LABEL and far-LABEL progress logs
+//   vxbench-data DIR rsync LABEL FILES     rsync-LABEL, written by rsync
 //   vxbench-data DIR history LABEL LINES   history-LABEL
 //
 // Each goes into an engine root of its own under DIR (see bench_data.h).
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: vxbench-data DIR log|history LABEL BYTES|LINES\n";
+        std::cerr << "usage: vxbench-data DIR log|rsync|history LABEL BYTES|FILES|LINES\n";
         return 2;
     }
     const std::string dir = argv[1];
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
         if (what == "log") {
             vxbench::makeNearLog(dir + "/near-" + label, amount);
             vxbench::makeFarLog(dir + "/far-" + label, amount);
+        } else if (what == "rsync") {
+            vxbench::makeRsyncLog(dir + "/rsync-" + label, amount);
         } else if (what == "history") {
             vxbench::makeHistory(dir + "/history-" + label, amount);
         } else {
-            std::cerr << "vxbench-data: log or history, not " << what << "\n";
+            std::cerr << "vxbench-data: log, rsync or history, not " << what << "\n";
             return 2;
         }
     } catch (const std::exception& e) {

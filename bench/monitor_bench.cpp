@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
     for (const fs::path& root : roots) {
         const std::string name = root.filename().string();
         if (name == "idle") continue;
-        if (name.starts_with("near-")) {
+        // rsync's own log is read as the near ones are.
+        if (name.starts_with("near-") || name.starts_with("rsync-")) {
             registerFor("progress_tick_grown/" + name, progressTickGrown, root);
             registerFor("progress_tick_unchanged/" + name, progressTickUnchanged, root);
             registerFor("progress_read_afresh/" + name, progressReadAfresh, root);

@@ -1,8 +1,9 @@
 # The table scripts/bench prints, and its JSON, from the KEY<TAB>VALUE lines
 # it gathered. Variables: json (output path), logs and histories (labels,
-# smallest first). In-process figures are thread CPU time, medians of the
-# repetitions; a pipeline's figures are its wall-clock median and the mean
-# CPU time of all its processes, and ratios are taken against that CPU time.
+# smallest first), rsync (the label of rsync's own log). In-process figures
+# are thread CPU time, medians of the repetitions; a pipeline's figures are
+# its wall-clock median and the mean CPU time of all its processes, and
+# ratios are taken against that CPU time.
 
 function has(k) { return (k in r) && r[k] != "" }
 function v(k) { return has(k) ? r[k] + 0 : -1 }
@@ -66,6 +67,17 @@ END {
             "pipeline CPU", times(ratio(pipe_cpu, tick)) " faster", goal,
             goal == "" ? "" : (tick < 0 ? -1 : tick <= 2000))
         row("progress read afresh, " L[i] " log, back to the header", us(v("gb.progress_read_afresh/" far)), "", "", "", "")
+    }
+    if (rsync != "") {
+        rl = "rsync-" rsync
+        grown = v("gb.progress_tick_grown/" rl)
+        pipe_cpu = v("pipe.progress." rl ".cpu_ms") * 1000
+        row("progress pipeline, rsync's own log of " rsync " files copied",
+            us(v("pipe.progress." rl ".wall_ms") * 1000) " wall, " us(pipe_cpu) " CPU", "", "", "", "")
+        row("progress tick after one more file, rsync's log", us(grown), "pipeline CPU",
+            times(ratio(pipe_cpu, grown)) " faster", "", "")
+        row("progress tick, log unchanged, rsync's log", us(v("gb.progress_tick_unchanged/" rl)), "", "", "", "")
+        row("progress read afresh (first tick), rsync's log", us(v("gb.progress_read_afresh/" rl)), "", "", "", "")
     }
     for (i = 1; i <= nh; i++) {
         h = "history-" H[i]
