@@ -216,6 +216,21 @@ TEST_F(MonitorTest, AFailureNoticeStaysAndEachNoticeSaysWhatTheDesktopLetsTheUse
     EXPECT_EQ(good.informativeText, "Use the menu.");
 }
 
+TEST_F(MonitorTest, ARunTheMenuFindsBeforeAnIdleTickGetsItsNoticeHoweverSoonItEnds) {
+    launch();
+    platform.advance(1s);
+    engine.startRun("daily");
+    controller->menuNeedsUpdate(controller->theMenu.get());
+    EXPECT_TRUE(controller->backupTimer && controller->backupTimer->isValid());
+    EXPECT_FALSE(controller->idleTimer && controller->idleTimer->isValid());
+    controller->menuDidClose(controller->theMenu.get());
+    // Stopped from the menu before the next tick.
+    engine.finishRun("daily", vxsim::Outcome::Stopped, someTime());
+    platform.advance(2s);
+    EXPECT_EQ(notices(), std::vector<std::string>{"notify Backup completed"});
+    EXPECT_TRUE(controller->idleTimer && controller->idleTimer->isValid());
+}
+
 TEST_F(MonitorTest, ARunThatEndsAndANewOneThatStartsBetweenTwoTicksAreOneRun) {
     launch();
     engine.startRun("daily");

@@ -103,7 +103,10 @@ TEST_F(StatusMenuTest, LastBackupDateAndTimeWhileIdleAndTheProgressWhileRunning)
     openMenu();
     EXPECT_EQ(statusTitle(), "[...]");
 
+    // The first refresh that finds the run hands over to run polling, whose
+    // tick shows the progress; the refreshes leave it alone.
     engine.startRun("daily");
+    openMenu();
     item(kStatusLineTag).setTitle("Macintosh HD 40%");
     openMenu();
     EXPECT_EQ(statusTitle(), "Macintosh HD 40%");

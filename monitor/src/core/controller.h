@@ -138,6 +138,8 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
         return {shouldCheckDailyLog, shouldCheckWeeklyLog, shouldCheckMonthlyLog};
     }
     void rememberTick(std::optional<FileStamp> history);
+    // Hands over to run polling when a run test outside the ticks found a run.
+    void followRun(bool running);
     MenuItem* statusLine() const;
     MenuItem* menuItemWithTag(int tag) const;
     void refreshLastBackup(bool running);

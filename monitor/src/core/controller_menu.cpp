@@ -55,6 +55,7 @@ MenuItem* VXMController::menuItemWithTag(int tag) const {
 
 void VXMController::updateMenu() {
     const bool running = isBackupRunning();
+    followRun(running);
 
     if (MenuItem* alternate = menuItemWithTag(kOptionAlternateTag)) {
         alternate->setHidden(running);
@@ -258,6 +259,7 @@ void VXMController::abortBackup(void* /*sender*/) {
     alert.informativeText = platform_.localizedString("AreYouSure");
     alert.buttonTitles = {platform_.localizedString("Continue"), platform_.localizedString("Stop")};
     alert.alertStyle = AlertStyle::Warning;
+    followRun(true);
     platform_.beep();
     platform_.activateIgnoringOtherApps();
     constexpr int kStopButton = 1;

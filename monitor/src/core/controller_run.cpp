@@ -52,6 +52,14 @@ bool VXMController::isBackupRunning() {
     return running;
 }
 
+void VXMController::followRun(bool running) {
+    // A run that a menu found before an idle tick did is polled from now on,
+    // so that its end, however soon, gets its notice.
+    if (!running || !idleTimer || !idleTimer->isValid()) return;
+    stopTimer(idleTimer);
+    startPolling(backupTimer, &VXMController::backupTimerTick);
+}
+
 void VXMController::idleTimerTick() {
     const FileManager::Tick tick(fm);
     const bool running = isBackupRunning();
