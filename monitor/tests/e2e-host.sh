@@ -361,8 +361,14 @@ if wants stop; then
         shot stop-alert
         if [[ "$VX_SESSION" == x11 ]]; then
             # The alert has the keyboard: from its first button (Continue) to Stop.
-            xdotool windowfocus --sync \
-                "$(xdotool search --onlyvisible --name '^VXMonitor$' | head -n1)" 2>/dev/null
+            # A search can fail while another window (a notice, the panel's
+            # menu) goes away, so the focus is taken again until it holds.
+            focus_alert() {
+                local w
+                w=$(xdotool search --onlyvisible --name '^VXMonitor$' 2>/dev/null | head -n1)
+                [[ -n "$w" ]] && timeout 5 xdotool windowfocus --sync "$w"
+            }
+            wait_for 10 focus_alert || fail "the alert did not take the focus"
             xdotool key Tab space
         else
             # Keys typed into a fresh window are not always taken there: Stop,
