@@ -91,24 +91,13 @@ std::string reference(std::string_view log) {
 
 }  // namespace
 
-class TextBytes : public vx::LogBytes {
-  public:
-    explicit TextBytes(std::string_view text) : text_(text) {}
-    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
-        return text_.substr(begin, end - begin);
-    }
-
-  private:
-    std::string_view text_;
-};
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view log(reinterpret_cast<const char*>(data), size);
     const std::string expected = reference(log);
     if (vx::progressPipelineOutputOfText(log, kLongestLine) != expected) std::abort();
 
     // The same log read as it grows: first up to a cut, then to its end.
-    TextBytes bytes(log);
+    vx::TextBytes bytes(log);
     vx::ProgressLogSummary summary;
     const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     if (!vx::extendSummary(summary, bytes, cut, kLongestLine) ||

@@ -176,17 +176,6 @@ bool keepTail(ProgressLogSummary& s, LogBytes& bytes) {
     return true;
 }
 
-class TextBytes : public LogBytes {
-  public:
-    explicit TextBytes(std::string_view text) : text_(text) {}
-    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
-        return text_.substr(begin, end - begin);
-    }
-
-  private:
-    std::string_view text_;
-};
-
 }  // namespace
 
 bool isItemHeader(std::string_view line) {

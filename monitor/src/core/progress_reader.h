@@ -75,6 +75,18 @@ class LogBytes {
     virtual std::uint64_t holeStart(std::uint64_t /*floor*/, std::uint64_t end) { return end; }
 };
 
+// A log held in memory.
+class TextBytes : public LogBytes {
+  public:
+    explicit TextBytes(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> range(std::uint64_t begin, std::uint64_t end) override {
+        return text_.substr(begin, end - begin);
+    }
+
+  private:
+    std::string_view text_;
+};
+
 // Whether `bytes` still begins with what `summary` describes: its tail is
 // where it was. A log that was cut and written again fails this.
 bool continuesSummary(const ProgressLogSummary& summary, LogBytes& bytes);
