@@ -56,18 +56,9 @@ trap cleanup EXIT
 . "$S/env"
 [[ "$VX_TRAY" == trayer ]] && SNI=0 || SNI=1
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck disable=SC1091
+. "$HERE/test-lib.sh"
 wants() { [[ "$STORIES" == *" $1 "* ]]; }
-# wait_for SECONDS COMMAND...: polls every 50 ms, never longer than SECONDS.
-wait_for() {
-    local deadline=$(($(date +%s%N) + $1 * 1000000000)); shift
-    until "$@" >/dev/null 2>&1; do
-        (($(date +%s%N) < deadline)) || return 1
-        sleep 0.05
-    done
-}
 logged() { grep -qE "$1" "$OUT/app.log"; }
 count() { grep -cE "$1" "$OUT/app.log"; }
 more_than() { (($(count "$1") > $2)); }

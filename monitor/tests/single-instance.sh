@@ -16,16 +16,8 @@ export XDG_RUNTIME_DIR="$OUT/runtime" HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/hom
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 "$ENGINE" --root "$OUT/root" prepare
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-wait_for() {
-    local deadline=$(($(date +%s%N) + $1 * 1000000000)); shift
-    until "$@" >/dev/null 2>&1; do
-        (($(date +%s%N) < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck disable=SC1091
+. "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 PIDS=()
 cleanup() {
     local pid
