@@ -45,6 +45,12 @@ struct BenchMonitor {
         controller.connectInterface(vx::loadInterface(platform));
         controller.awakeFromNib();
     }
+    // The progress part of a run's tick, as the tick calls it: within one
+    // look at the work folder.
+    void progressTick() {
+        const vx::FileManager::Tick tick(controller.fm);
+        controller.updateProgress();
+    }
     std::string preferences;
     BenchPlatform platform;
     vx::VXMController controller;

@@ -3,8 +3,9 @@
 # click on its icon until the menu is drawn, then the menu held open while
 # the schedule lister (it takes 2 s) answers, then closed. The monitor's
 # probe (logging category vx.probe) logs when the menu is first drawn and
-# the event loop's longest stall while it was open. Prints one line per
-# click: "CLICK_TO_DRAWN_US STALL_US STALL_CPU_US".
+# the event loop's longest turn while it was open after that. Prints one line
+# per click: "CLICK_TO_DRAWN_US STALL_US STALL_CPU_US MOST_CPU_US" (the
+# longest turn, the thread's CPU time in it, the most CPU time in one turn).
 #
 #   menu-latency.sh BUILD HISTORY_LOG CLICKS WORK_FOLDER
 set -euo pipefail
@@ -62,7 +63,7 @@ for ((i = 1; i <= clicks; i++)); do
     close_menu
     wait_for 10 test "$(count 'longest stall while open')" -ge "$i" ||
         { echo "menu-latency: the menu did not close" >&2; exit 1; }
-    read -r stall_us stall_cpu_us <<<"$(grep 'longest stall while open' "$OUT/app.log" | tail -1 |
+    read -r stall_us stall_cpu_us most_cpu_us <<<"$(grep 'longest stall while open' "$OUT/app.log" | tail -1 |
         grep -o '[0-9]\+ us' | cut -d' ' -f1 | xargs)"
-    echo "$((drawn_us - clicked_us)) $stall_us $stall_cpu_us"
+    echo "$((drawn_us - clicked_us)) $stall_us $stall_cpu_us $most_cpu_us"
 done

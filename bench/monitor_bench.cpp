@@ -101,20 +101,20 @@ void progressTickGrown(benchmark::State& state, const std::string& root) {
     vxbench::BenchMonitor c(root);
     // The percentage these reports give from the start, so that "percent" holds it already.
     vxbench::appendTo(log, records.back());
-    c.controller.updateProgress();
+    c.progressTick();
     letFilesSettle(root);
     std::size_t next = 0;
     for (auto _ : state) {
         vxbench::appendTo(log, records[next++ % records.size()]);
-        timed(state, [&] { c.controller.updateProgress(); });
+        timed(state, [&] { c.progressTick(); });
     }
 }
 
 void progressTickUnchanged(benchmark::State& state, const std::string& root) {
     vxbench::BenchMonitor c(root);
-    c.controller.updateProgress();
+    c.progressTick();
     letFilesSettle(root);
-    for (auto _ : state) timed(state, [&] { c.controller.updateProgress(); });
+    for (auto _ : state) timed(state, [&] { c.progressTick(); });
 }
 
 void progressReadAfresh(benchmark::State& state, const std::string& root) {
@@ -144,11 +144,11 @@ void progressTickAfter1MiB(benchmark::State& state, const std::string& root) {
     const std::string deletions = vxbench::engineDeletions(1 << 20);
     const std::string log = vx::EnginePaths(root).progressLog();
     vxbench::BenchMonitor c(root);
-    c.controller.updateProgress();  // the first tick reads back to the header
+    c.progressTick();  // the first tick reads back to the header
     letFilesSettle(root);
     for (auto _ : state) {
         vxbench::appendTo(log, deletions);
-        timed(state, [&] { c.controller.updateProgress(); });
+        timed(state, [&] { c.progressTick(); });
     }
 }
 
@@ -178,11 +178,11 @@ void sparseLogAfresh(benchmark::State& state, const std::string& root) {
 void sparseLogTickGrown(benchmark::State& state, const std::string& root) {
     const std::string log = vx::EnginePaths(root).progressLog();
     vxbench::BenchMonitor c(root);
-    c.controller.updateProgress();
+    c.progressTick();
     letFilesSettle(root);
     for (auto _ : state) {
         vxbench::appendTo(log, std::string(64, '\0'));
-        timed(state, [&] { c.controller.updateProgress(); });
+        timed(state, [&] { c.progressTick(); });
     }
 }
 

@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
         const std::string log = vx::EnginePaths(argv[2]).progressLog();
         vxbench::BenchMonitor m(argv[2]);
         vxbench::appendTo(log, records.front());
-        m.controller.updateProgress();
+        m.progressTick();
         settle();
-        m.controller.updateProgress();
+        m.progressTick();
         vxbench::appendTo(log, records.front());
         marker("vxbench:begin");
-        m.controller.updateProgress();
+        m.progressTick();
         marker("vxbench:end");
     } else {
         std::cerr << "usage: vxmonitor_syscalls history LOG | idle ROOT TICKS | progress ROOT\n";

@@ -111,7 +111,8 @@ END {
         "< 50 ms", drawn < 0 ? -1 : drawn < 50)
     stall = v("menu.longest_stall_ms")
     row("VXMonitor: longest stall of its event loop while the menu is open and refreshed",
-        stall < 0 ? "n/a" : sprintf("%.2f ms", stall), "", "", "< 5 ms", stall < 0 ? -1 : stall < 5)
+        stall < 0 ? "n/a" : sprintf("%.2f ms", stall), "most own CPU in a turn",
+        has("menu.most_turn_cpu_ms") ? sprintf("%.2f ms", v("menu.most_turn_cpu_ms")) : "", "< 5 ms", stall < 0 ? -1 : stall < 5)
     cpu = v("idle.cpu_percent")
     row("VXMonitor idle under Xvfb, " r["idle.seconds"] " s (utime + stime)", (cpu < 0 ? "n/a" : sprintf("%.4f %% of one core", cpu)),
         "run time", (has("idle.run_percent") ? sprintf("%.4f %%", v("idle.run_percent")) : ""), "< 0.05 %", cpu < 0 ? -1 : cpu < 0.05)

@@ -2,9 +2,12 @@
 // they print, within the bounded wait, and never after the handle is dropped.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -62,6 +65,15 @@ TEST(ShellCommand, AHangingPipelineIsStoppedWholeAndAnswersWithWhatItWrote) {
     std::ifstream(pidFile) >> pid;
     ASSERT_FALSE(pid.empty());
     EXPECT_TRUE(QTest::qWaitFor([&pid] { return ended(pid); }, 5000));
+}
+
+TEST(ShellCommand, RunsNicerThanTheMonitor) {
+    Answer answer;
+    // The niceness is the 19th field; the command's name is "cut".
+    start(answer, "cut -d' ' -f19 /proc/self/stat", 10);
+    ASSERT_TRUE(answered(answer));
+    EXPECT_EQ(std::stoi(*answer.output),
+              std::min(::getpriority(PRIO_PROCESS, 0) + kChildNiceness, 19));
 }
 
 TEST(ShellCommand, ADroppedHandleNeverAnswers) {

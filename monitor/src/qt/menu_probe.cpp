@@ -1,20 +1,35 @@
 #include "menu_probe.h"
 
+#include <dlfcn.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcProbe, "vx.probe", QtWarningMsg)
 
 namespace vx {
 namespace {
 
-// The ticker's period: a tick that comes later than this stalled for the rest.
-constexpr int kTickMs = 1;
+qint64 nowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Context switches of the calling thread: waits (voluntary) and preemptions.
+rusage threadUsage() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage;
+}
 
 qint64 threadCpuNs() {
     timespec now{};
@@ -22,40 +37,99 @@ qint64 threadCpuNs() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The event loop's wait. Qt's GLib event dispatcher waits in the default
+// main context's poll function; the probe puts its own around it, found at
+// run time so that nothing links GLib for it.
+struct PollFd;
+using PollFunc = int (*)(PollFd*, unsigned, int);
+PollFunc gPoll = nullptr;
+MenuProbe* gProbe = nullptr;
+Qt::HANDLE gLoopThread = nullptr;
+
+int timedPoll(PollFd* fds, unsigned count, int timeout) {
+    const bool ours = gProbe && QThread::currentThreadId() == gLoopThread;
+    if (ours) gProbe->turnEnds();
+    const int ready = gPoll(fds, count, timeout);
+    if (ours) gProbe->turnBegins();
+    return ready;
+}
+
+template <typename F>
+F symbol(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+}
+
+bool hookEventLoopWait() {
+    const auto context = symbol<void* (*)()>("g_main_context_default");
+    const auto get = symbol<PollFunc (*)(void*)>("g_main_context_get_poll_func");
+    const auto set = symbol<void (*)(void*, PollFunc)>("g_main_context_set_poll_func");
+    if (!context || !get || !set) return false;
+    gPoll = get(context());
+    if (!gPoll) return false;
+    gLoopThread = QThread::currentThreadId();
+    set(context(), timedPoll);
+    return true;
+}
+
 }  // namespace
 
 void MenuProbe::watch(QMenu* menu) {
-    if (lcProbe().isDebugEnabled()) new MenuProbe(menu);
+    if (!lcProbe().isDebugEnabled()) return;
+    if (!hookEventLoopWait()) {
+        qCWarning(lcProbe) << "the event loop does not wait through GLib; no stall measured";
+        return;
+    }
+    gProbe = new MenuProbe(menu);
 }
 
+// Filters every event of the application: those to the menu drive the probe,
+// and the first ones of each turn tell what the longest turn was busy with.
 MenuProbe::MenuProbe(QMenu* menu) : QObject(menu) {
-    ticker_.setTimerType(Qt::PreciseTimer);
-    ticker_.setInterval(kTickMs);
-    connect(&ticker_, &QTimer::timeout, this, [this] { tick(); });
-    menu->installEventFilter(this);
+    qApp->installEventFilter(this);
 }
 
-void MenuProbe::tick() {
-    longestGapNs_ = std::max(longestGapNs_, sinceTick_.nsecsElapsed());
-    sinceTick_.start();
-    const qint64 cpu = threadCpuNs();
-    longestCpuGapNs_ = std::max(longestCpuGapNs_, cpu - cpuAtTick_);
-    cpuAtTick_ = cpu;
+MenuProbe::~MenuProbe() {
+    gProbe = nullptr;
 }
 
-bool MenuProbe::eventFilter(QObject* /*watched*/, QEvent* event) {
+void MenuProbe::turnBegins() {
+    const rusage usage = threadUsage();
+    turn_.startNs = nowNs();
+    turn_.startCpuNs = threadCpuNs();
+    turn_.startWaits = usage.ru_nvcsw;
+    turn_.startPreemptions = usage.ru_nivcsw;
+    turn_.eventCount = 0;
+}
+
+void MenuProbe::turnEnds() {
+    if (!measuring_) {
+        measuring_ = drawn_;
+        return;
+    }
+    const rusage usage = threadUsage();
+    turn_.wallNs = nowNs() - turn_.startNs;
+    turn_.cpuNs = threadCpuNs() - turn_.startCpuNs;
+    turn_.waits = usage.ru_nvcsw - turn_.startWaits;
+    turn_.preemptions = usage.ru_nivcsw - turn_.startPreemptions;
+    turn_.stallNs = turn_.waits == 0 && turn_.preemptions == 0 ? turn_.cpuNs : turn_.wallNs;
+    if (turn_.stallNs > longest_.stallNs) longest_ = turn_;
+    mostCpuNs_ = std::max(mostCpuNs_, turn_.cpuNs);
+}
+
+bool MenuProbe::eventFilter(QObject* watched, QEvent* event) {
+    if (measuring_ && turn_.eventCount < turn_.events.size())
+        turn_.events[turn_.eventCount++] = {nowNs() - turn_.startNs, event->type(),
+                                            watched->metaObject()->className()};
+    if (watched != parent()) return false;
     switch (event->type()) {
         case QEvent::Show:
-            awaitingPaint_ = true;
-            longestGapNs_ = 0;
-            longestCpuGapNs_ = 0;
-            sinceTick_.start();
-            cpuAtTick_ = threadCpuNs();
-            ticker_.start();
+            drawn_ = measuring_ = false;
+            longest_ = {};
+            mostCpuNs_ = 0;
             break;
         case QEvent::Paint:
-            if (awaitingPaint_) {
-                awaitingPaint_ = false;
+            if (!drawn_) {
+                drawn_ = true;
                 qCDebug(lcProbe).noquote()
                     << "menu drawn at"
                     << std::chrono::duration_cast<std::chrono::microseconds>(
@@ -65,18 +139,27 @@ bool MenuProbe::eventFilter(QObject* /*watched*/, QEvent* event) {
             }
             break;
         case QEvent::Hide:
-            ticker_.stop();
-            tick();
-            // On a busy machine the wall-clock gaps are mostly waits for a
-            // core; the thread's own CPU time between ticks says what it did.
-            qCDebug(lcProbe).noquote() << "longest stall while open"
-                                       << std::max<qint64>(0, longestGapNs_ / 1000 - kTickMs * 1000)
-                                       << "us, own CPU" << longestCpuGapNs_ / 1000 << "us";
+            // The turn that hides the menu counts up to here.
+            turnEnds();
+            drawn_ = measuring_ = false;
+            report();
             break;
         default:
             break;
     }
     return false;
+}
+
+void MenuProbe::report() const {
+    qCDebug(lcProbe).noquote() << "longest stall while open" << longest_.stallNs / 1000 << "us, own CPU"
+                               << longest_.cpuNs / 1000 << "us, most CPU in a turn" << mostCpuNs_ / 1000
+                               << "us";
+    qCDebug(lcProbe).noquote() << "  that turn:" << longest_.wallNs / 1000 << "us on the clock, waited"
+                               << longest_.waits << "times, preempted" << longest_.preemptions << "times";
+    for (std::size_t i = 0; i < longest_.eventCount; ++i) {
+        const Event& e = longest_.events[i];
+        qCDebug(lcProbe).nospace() << "  at " << e.atNs / 1000 << " us: " << e.type << " to " << e.receiver;
+    }
 }
 
 }  // namespace vx

@@ -23,8 +23,13 @@ class QtShellCommand : public ShellCommand {
         process_->setArguments({"-c", QString::fromStdString(command)});
         process_->setStandardInputFile(QProcess::nullDevice());
         process_->setStandardErrorFile(QProcess::nullDevice());
-        // Its own process group, so that a pipeline that hangs goes down whole.
-        process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own process group, so that a pipeline that hangs goes down
+        // whole; and a lower priority, so that it never takes the processor
+        // from the interface it answers to (the monitor is nice() steps ahead).
+        process_->setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            (void)::nice(kChildNiceness);
+        });
         // Connections through context_ end with this handle; the process may
         // outlive it until the event loop deletes it.
         QObject::connect(process_, &QProcess::readyReadStandardOutput, &context_,
