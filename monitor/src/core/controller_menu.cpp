@@ -54,6 +54,9 @@ MenuItem* VXMController::menuItemWithTag(int tag) const {
 }
 
 void VXMController::updateMenu() {
+    // Every item asks whether a run is going on and which logs exist: one
+    // look at each folder answers them all.
+    const FileManager::Tick tick(fm);
     const bool running = isBackupRunning();
     followRun(running);
 
@@ -143,6 +146,7 @@ void VXMController::refreshNextScheduled() {
 }
 
 void VXMController::scheduleListed(std::string output) {
+    const FileManager::Tick tick(fm);
     listingRunning_ = false;
     toolTipRunsListed_ = true;
     if (!isValidUtf8(output)) output.clear();
