@@ -3,9 +3,10 @@
 # click on its icon until the menu is drawn, then the menu held open while
 # the schedule lister (it takes 2 s) answers, then closed. The monitor's
 # probe (logging category vx.probe) logs when the menu is first drawn and
-# the event loop's longest turn while it was open after that. Prints one line
-# per click: "CLICK_TO_DRAWN_US STALL_US STALL_CPU_US MOST_CPU_US" (the
-# longest turn, the thread's CPU time in it, the most CPU time in one turn).
+# the event loop's longest stall while it was open after that. Prints one
+# line per click: "CLICK_TO_DRAWN_US STALL_US STALL_CPU_US MOST_CPU_US" (the
+# longest stall, the thread's CPU time in that turn, the most CPU time any
+# turn took).
 #
 #   menu-latency.sh BUILD HISTORY_LOG CLICKS WORK_FOLDER
 set -euo pipefail

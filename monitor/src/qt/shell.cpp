@@ -24,8 +24,8 @@ class QtShellCommand : public ShellCommand {
         process_->setStandardInputFile(QProcess::nullDevice());
         process_->setStandardErrorFile(QProcess::nullDevice());
         // Its own process group, so that a pipeline that hangs goes down
-        // whole; and a lower priority, so that it never takes the processor
-        // from the interface it answers to (the monitor is nice() steps ahead).
+        // whole; and nicer, so that it never takes the processor from the
+        // interface waiting for its answer.
         process_->setChildProcessModifier([] {
             ::setpgid(0, 0);
             (void)::nice(kChildNiceness);

@@ -18,8 +18,9 @@ inline constexpr int kChildWaitMs = 10000;
 inline constexpr int kChildNiceness = 10;
 
 // "/bin/sh -c command" with an empty standard input, in a process group of
-// its own, kChildNiceness steps nicer than the monitor. `finished` gets the first `keptLines` lines of its standard output
-// once it has ended, or once it was stopped after `waitMs`.
+// its own, kChildNiceness steps nicer than the monitor. `finished` gets the
+// first `keptLines` lines of its standard output once it has ended, or once
+// it was stopped after `waitMs`.
 std::unique_ptr<ShellCommand> startShellCommand(const std::string& command, std::size_t keptLines,
                                                 std::function<void(std::string)> finished,
                                                 int waitMs = kChildWaitMs);
