@@ -141,14 +141,14 @@ int main(int argc, char** argv) {
 
     const std::string& source_uuid = volume_uuid(source_info, "source");
     const std::string& destination_uuid = volume_uuid(destination_info, "destination");
-    const fns::Protected keep{source, destination, source_uuid, source_info};
+    const fns::Protected protect{source, destination, source_uuid, source_info};
 
     fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
-                        destination_info, false, keep);
+                        destination_info, false, protect);
     fns::RecoverySourceInfo recovery_source = fns::prepare_volume(
-        "Recovery Disk", std::nullopt, source_uuid, source, source_info, true, keep);
+        "Recovery Disk", std::nullopt, source_uuid, source, source_info, true, protect);
     fns::prepare_volume("Recovery Disk", std::move(recovery_source), destination_uuid, destination,
-                        destination_info, false, keep);
+                        destination_info, false, protect);
 
     fns::bless_dest_vol(destination + "/System/Library/CoreServices");
     fns::finish(0);

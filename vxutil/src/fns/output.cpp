@@ -47,9 +47,10 @@ void write_line(int fd, std::string_view line) {
     if (fd == STDOUT_FILENO) output_error = e;
 }
 
-void append_hex(std::string& out, unsigned value, int min_digits) {
+// An escaped code point: "\u{hex}".
+void append_code_point(std::string& out, unsigned value) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*x", min_digits, value);
+    std::snprintf(buf, sizeof buf, "\\u{%x}", value);
     out += buf;
 }
 
@@ -135,22 +136,16 @@ std::string debug_quote(std::string_view text) {
                     break;
                 default:
                     if (c < 0x20 || c == 0x7F) {
-                        out += "\\u{";
-                        append_hex(out, c, 1);
-                        out += "}";
+                        append_code_point(out, c);
                     } else {
                         out += static_cast<char>(c);
                     }
             }
         } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             // U+0080..U+009F: the C1 control characters.
-            out += "\\u{";
-            append_hex(out, static_cast<unsigned char>(text[i + 1]), 1);
-            out += "}";
+            append_code_point(out, static_cast<unsigned char>(text[i + 1]));
         } else if (const char32_t format = reordering_character(text.substr(i, n))) {
-            out += "\\u{";
-            append_hex(out, static_cast<unsigned>(format), 1);
-            out += "}";
+            append_code_point(out, static_cast<unsigned>(format));
         } else {
             out.append(text.substr(i, n));
         }

@@ -24,30 +24,36 @@ bool has_dot_component(const std::string& path) {
     }
 }
 
-// Why the run must not work below this mount point, or empty text. Every path
-// of its removals, creations and copies on the hidden volume begins with it.
-std::string unusable_mount_point(const std::string& mount_point, const Protected& keep) {
+// The hidden volume's folder at its mount point, opened once: every removal,
+// creation and copy on the volume starts from it. Stops the run when it must
+// not work there.
+RealFolder open_mount_point(const std::string& mount_point, const std::string& volume_id,
+                            const Protected& protect) {
+    const auto refuse = [&](const std::string& why) {
+        stop("vxutil: Unusable mount point " + debug_quote(mount_point) + " of volume " +
+             debug_quote(volume_id) + ": " + why);
+    };
     if (mount_point.front() != '/' || has_dot_component(mount_point))
-        return "not an absolute path without \".\" or \"..\" components";
-    const RealFolder folder(mount_point);
-    if (folder.is_link()) return "a link";
-    if (!folder.ok()) return "not a folder: " + os_error(folder.error());
+        refuse("not an absolute path without \".\" or \"..\" components");
+    RealFolder folder(mount_point);
+    if (folder.is_link()) refuse("a link");
+    if (!folder.ok()) refuse("not a folder: " + os_error(folder.error()));
     // The same folder by what it is, whatever the text that names it.
     struct stat st;
-    if (::fstat(folder.fd(), &st) != 0) return "not a folder: " + os_error(errno);
+    if (::fstat(folder.fd(), &st) != 0) refuse("not a folder: " + os_error(errno));
     auto is = [&](const std::string& path) {
         struct stat other;
         return ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev &&
                other.st_ino == st.st_ino;
     };
-    if (is("/")) return "the root folder";
-    if (is(keep.source)) return "the source volume's folder";
-    if (is(keep.destination)) return "the destination volume's folder";
-    return {};
+    if (is("/")) refuse("the root folder");
+    if (is(protect.source)) refuse("the source volume's folder");
+    if (is(protect.destination)) refuse("the destination volume's folder");
+    return folder;
 }
 
-// Mounts the hidden volume if needed and returns its mount point.
-std::string mount_hidden_volume(const std::string& volume_id, const Protected& keep) {
+// Mounts the hidden volume if needed and opens its folder.
+RealFolder mount_hidden_volume(const std::string& volume_id, const Protected& protect) {
     VolumeInfo info;
     build_hashmap(run_diskutil({"info", volume_id}), info);
 
@@ -68,16 +74,13 @@ std::string mount_hidden_volume(const std::string& volume_id, const Protected& k
         stop("vxutil: Unable to mount volume " + debug_quote(volume_id));
     if (mount_point->empty())
         stop("vxutil: Volume " + debug_quote(volume_id) + " has no mount point");
-    if (const std::string why = unusable_mount_point(*mount_point, keep); !why.empty())
-        stop("vxutil: Unusable mount point " + debug_quote(*mount_point) + " of volume " +
-             debug_quote(volume_id) + ": " + why);
-    return *mount_point;
+    return open_mount_point(*mount_point, volume_id, protect);
 }
 
 // Makes sure the volume root directory is a real folder on the volume.
-void make_volume_root(const std::string& mount_point, const std::string& volume_uuid,
+void make_volume_root(const RealFolder& volume, const std::string& volume_uuid,
                       const std::string& role_key) {
-    const RealFolder root = RealFolder(mount_point).child(volume_uuid, true);
+    const RealFolder root = volume.child(volume_uuid, true);
     refuse_link(root);
     if (!root.ok())
         stop("vxutil: Unable to create " + role_key +
@@ -117,21 +120,24 @@ void refuse_link(const RealFolder& folder) {
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
                                  const std::string& source_uuid) {
     const RealFolder top(mount_point);
-    if (!top.ok()) return;
+    if (top.ok()) remove_other_volume_folders(top, volume_uuid, source_uuid);
+}
+
+void remove_other_volume_folders(const RealFolder& top, const std::string& volume_uuid,
+                                 const std::string& source_uuid) {
     // The names are taken first and removed afterwards, so that the removals
     // cannot disturb the listing.
     std::vector<std::string> names;
     read_names(top.fd(), names);
     for (const std::string& name : names) {
-        if (name[0] == '.' || !is_uuid_name(name) || name == volume_uuid ||
-            same_uuid(name, source_uuid))
+        if (!is_uuid_name(name) || name == volume_uuid || same_uuid(name, source_uuid))
             continue;
         struct stat st;
         if (::fstatat(top.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (const int e = remove_tree_at(top.fd(), name.c_str()); e != 0) {
             say("vxutil: Unable to delete directory: " + os_error(e));
         } else {
-            say("vxutil: Deleted " + debug_quote(join_path(mount_point, name)));
+            say("vxutil: Deleted " + debug_quote(join_path(top.path(), name)));
         }
     }
 }
@@ -140,34 +146,39 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   std::optional<RecoverySourceInfo> recovery_source,
                                   const std::string& volume_uuid, const std::string& volume_path,
                                   const VolumeInfo& volume_info, bool is_source,
-                                  const Protected& keep) {
+                                  const Protected& protect) {
     const std::string* found_id = find_key(volume_info, role_key);
     if (found_id == nullptr) fatal("vxutil: Unable to get volume ID");
     const std::string& volume_id = *found_id;
 
-    const std::string mount_point = mount_hidden_volume(volume_id, keep);
-    const std::string volume_root_directory = mount_point + "/" + volume_uuid;
-    if (is_source) return {volume_root_directory, volume_id};
+    std::string mount_point;
+    {
+        // Held only until the next disk utility call, which it could keep
+        // from unmounting the volume.
+        const RealFolder volume = mount_hidden_volume(volume_id, protect);
+        mount_point = volume.path();
+        if (is_source) return {mount_point + "/" + volume_uuid, volume_id};
 
-    if (role_key == "Recovery Disk") {
-        static const std::string chflags = system_program("/usr/bin/chflags");
-        const RunResult r = run_program(chflags, {"-R", "nouchg", mount_point}, Keep::nothing);
-        if (r.spawn_error != 0)
-            fatal("vxutil: Failed to unlock files on destination recovery volume: " +
-                  os_error(r.spawn_error));
+        if (role_key == "Recovery Disk") {
+            static const std::string chflags = system_program("/usr/bin/chflags");
+            const RunResult r = run_program(chflags, {"-R", "nouchg", mount_point}, Keep::nothing);
+            if (r.spawn_error != 0)
+                fatal("vxutil: Failed to unlock files on destination recovery volume: " +
+                      os_error(r.spawn_error));
+        }
+
+        // A hidden volume of the running system's own container keeps what it holds.
+        const std::string* source_id = find_key(protect.source_info, role_key);
+        if (source_id == nullptr || !same_volume_id(*source_id, volume_id))
+            remove_other_volume_folders(volume, volume_uuid, protect.source_uuid);
+
+        make_volume_root(volume, volume_uuid, role_key);
     }
-
-    // A hidden volume of the running system's own container keeps what it holds.
-    const std::string* source_id = find_key(keep.source_info, role_key);
-    if (source_id == nullptr || !same_volume_id(*source_id, volume_id))
-        remove_other_volume_folders(mount_point, volume_uuid, keep.source_uuid);
-
-    make_volume_root(mount_point, volume_uuid, role_key);
 
     if (role_key == "Recovery Disk") {
         populate_recovery(std::move(recovery_source), volume_id, mount_point, volume_uuid);
     } else if (role_key == "Booter Disk") {
-        update_preboot_vol(volume_path, volume_id, volume_root_directory);
+        update_preboot_vol(volume_path, volume_id, mount_point + "/" + volume_uuid);
     }
     return {};
 }

@@ -38,12 +38,14 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   std::optional<RecoverySourceInfo> recovery_source,
                                   const std::string& volume_uuid, const std::string& volume_path,
                                   const VolumeInfo& volume_info, bool is_source,
-                                  const Protected& keep);
+                                  const Protected& protect);
 
 // Removes every folder at the top of the mounted volume whose name is a UUID
 // other than the volume's own and the source volume's, reporting each removal
 // or failure in a line.
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
+                                 const std::string& source_uuid);
+void remove_other_volume_folders(const RealFolder& top, const std::string& volume_uuid,
                                  const std::string& source_uuid);
 
 // Stops the run on a link in the way of a folder that the run writes into.
