@@ -167,13 +167,6 @@ std::string makeSparseLogRoot() {
     return root;
 }
 
-// The first tick of a run on that log: read afresh.
-void sparseLogAfresh(benchmark::State& state, const std::string& root) {
-    const std::string log = vx::EnginePaths(root).progressLog();
-    for (auto _ : state)
-        timed(state, [&] { benchmark::DoNotOptimize(vx::progressPipelineOutput(log)); });
-}
-
 // A tick after the endless line grew by a few bytes.
 void sparseLogTickGrown(benchmark::State& state, const std::string& root) {
     const std::string log = vx::EnginePaths(root).progressLog();
@@ -233,7 +226,7 @@ int main(int argc, char** argv) {
                  clockOverhead() * 1e6);
     registerFor("idle_tick", idleTick, std::string(data) + "/idle");
     const std::string sparseRoot = makeSparseLogRoot();
-    registerFor("progress_read_afresh/sparse-1GiB", sparseLogAfresh, sparseRoot, 20);
+    registerFor("progress_read_afresh/sparse-1GiB", progressReadAfresh, sparseRoot, 20);
     registerFor("progress_tick_grown/sparse-1GiB", sparseLogTickGrown, sparseRoot);
     std::vector<fs::path> roots{fs::directory_iterator(data), fs::directory_iterator()};
     std::sort(roots.begin(), roots.end());

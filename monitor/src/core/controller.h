@@ -54,9 +54,16 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
 
     // Status menu (controller_menu.cpp).
     void updateMenu();
+    // What decides whether the menu's items are enabled, learnt once a refresh.
+    struct ItemConditions {
+        bool running;
+        bool progressLogExists;
+        bool historyLogExists;
+    };
+    ItemConditions itemConditions();
     // Whether the item is enabled now; every item with an action is decided
     // here at each refresh of the menu.
-    bool validateMenuItem(const MenuItem& item);
+    bool validateMenuItem(const MenuItem& item, const ItemConditions& now);
     void showDetails(void* sender);
     void showHistory(void* sender);
     void openVX(void* sender);
@@ -131,8 +138,8 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     static void stopTimer(std::shared_ptr<Timer>& timer);
     bool& shouldCheckLog(BackupType type);
     // A run that began and ended between two polling ticks: the history log
-    // grew since the last tick (the same file, or a new one with lines) and a
-    // check file is there that was not then.
+    // grew since the last tick (the same file, or one that was absent then and
+    // now has lines) and a check file is there that was not then.
     bool endedUnseen(const std::optional<FileStamp>& history) const;
     std::array<bool, 3> checkFlags() const {
         return {shouldCheckDailyLog, shouldCheckWeeklyLog, shouldCheckMonthlyLog};
@@ -183,7 +190,8 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     bool listingRunning_ = false;
     // The next-run item's submenu, made once and changed in place.
     std::shared_ptr<Menu> upcomingRuns_;
-    // What the last polling tick saw of the history log and the check files.
+    // What the last idle tick, or the backup tick that saw a run end, saw of
+    // the history log and the check files.
     struct TickSight {
         std::optional<FileStamp> history;
         std::array<bool, 3> checkFiles{};  // daily, weekly, monthly

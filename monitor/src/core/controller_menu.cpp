@@ -195,6 +195,7 @@ void VXMController::showNextScheduled(const std::vector<std::string>& lines) {
 }
 
 void VXMController::validateMenuItems() {
+    const ItemConditions now = itemConditions();
     for (Menu* menu : {theMenu.get(), doNotDisturbMenu.get()}) {
         if (!menu) continue;
         for (const auto& item : menu->items()) {
@@ -202,29 +203,30 @@ void VXMController::validateMenuItems() {
                 item->submenu() && item->submenu() == doNotDisturbMenu.get();
             if (item->isSeparator() || (item->action() == Action::None && !opensDoNotDisturb))
                 continue;
-            item->setEnabled(validateMenuItem(*item));
+            item->setEnabled(validateMenuItem(*item, now));
         }
     }
 }
 
-bool VXMController::validateMenuItem(const MenuItem& item) {
-    const bool progressLogExists = fm.fileExistsAtPath(paths_.progressLog());
-    const bool historyLogExists = fm.fileExistsAtPath(paths_.historyLog());
-    const bool running = isBackupRunning();
+VXMController::ItemConditions VXMController::itemConditions() {
+    return {isBackupRunning(), fm.fileExistsAtPath(paths_.progressLog()),
+            fm.fileExistsAtPath(paths_.historyLog())};
+}
 
+bool VXMController::validateMenuItem(const MenuItem& item, const ItemConditions& now) {
     Action action = item.action();
     // The durations hang on an item of their own, which the same rule as the
     // Do Not Disturb item enables.
     if (item.submenu() && item.submenu() == doNotDisturbMenu.get()) action = Action::DoNotDisturb;
     switch (action) {
         case Action::ShowDetails:
-            return progressLogExists || lastBackupType.has_value();
+            return now.progressLogExists || lastBackupType.has_value();
         case Action::ShowHistory:
-            return historyLogExists;
+            return now.historyLogExists;
         case Action::AbortBackup:
-            return running;
+            return now.running;
         case Action::DoNotDisturb:
-            return !running &&
+            return !now.running &&
                    !(nextScheduledMenuItem &&
                      nextScheduledMenuItem->title() == platform_.localizedString("NoneScheduled"));
         default:

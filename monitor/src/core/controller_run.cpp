@@ -62,15 +62,16 @@ void VXMController::followRun(bool running) {
 
 void VXMController::idleTimerTick() {
     const FileManager::Tick tick(fm);
-    const bool running = isBackupRunning();
-    const auto history = statStamp(paths_.historyLog().c_str());
-    const bool ended = !running && endedUnseen(history);
-    rememberTick(history);
-    if (running) {
+    if (isBackupRunning()) {
         stopTimer(idleTimer);
         startPolling(backupTimer, &VXMController::backupTimerTick);
         return;
     }
+    // Only idle ticks look back at the tick before; the backup tick that sees
+    // a run end leaves what it saw for the next one.
+    const auto history = statStamp(paths_.historyLog().c_str());
+    const bool ended = endedUnseen(history);
+    rememberTick(history);
     if (ended) backupFinished();
     checkPrivacyAssistant();
     checkSnoozeSchedule();
@@ -78,13 +79,12 @@ void VXMController::idleTimerTick() {
 
 void VXMController::backupTimerTick() {
     const FileManager::Tick tick(fm);
-    const bool running = isBackupRunning();
-    rememberTick(statStamp(paths_.historyLog().c_str()));
-    if (running) {
+    if (isBackupRunning()) {
         updateProgress();
         checkSnoozeSchedule();
         return;
     }
+    rememberTick(statStamp(paths_.historyLog().c_str()));
     backupFinished();
     stopTimer(backupTimer);
     startPolling(idleTimer, &VXMController::idleTimerTick);

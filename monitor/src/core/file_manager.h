@@ -35,8 +35,8 @@ class FileManager {
     // opened or read.
     std::optional<std::string> contentsAtPath(const std::string& path,
                                               std::size_t limit = kWholeFile) const;
-    // Whole file as UTF-8 text (ASCII text), trimmed of white space and line
-    // ends; nothing when it is missing, unreadable or not in that encoding.
+    // The whole file, or its first `limit` bytes, as UTF-8 text (ASCII text),
+    // trimmed of white space and line ends; nothing when it is missing, unreadable or not in that encoding.
     std::optional<std::string> utf8TextAtPath(const std::string& path,
                                               std::size_t limit = kWholeFile) const;
     // Writes a marker, not atomically; one that already holds the text is left

@@ -13,7 +13,8 @@ LocalTime currentZoneLocalTime(TimePoint t) {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::chrono::nanoseconds elapsedSinceBoot() {
+// Time since boot, sleep included.
+std::chrono::nanoseconds Platform::elapsedTime() const {
     timespec t{};
 #ifdef CLOCK_BOOTTIME
     ::clock_gettime(CLOCK_BOOTTIME, &t);
@@ -21,10 +22,6 @@ std::chrono::nanoseconds elapsedSinceBoot() {
     ::clock_gettime(CLOCK_MONOTONIC, &t);  // it goes on during sleep where there is no boot time
 #endif
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-std::chrono::nanoseconds Platform::elapsedTime() const {
-    return elapsedSinceBoot();
 }
 
 }  // namespace vx

@@ -9,7 +9,4 @@ namespace vx {
 // (TZ, or the system's zone file) made while the program runs is followed.
 LocalTime currentZoneLocalTime(TimePoint t);
 
-// Time since boot, sleep included.
-std::chrono::nanoseconds elapsedSinceBoot();
-
 }  // namespace vx

@@ -12,6 +12,18 @@ namespace {
 constexpr std::uint64_t kBlockSize = 64 * 1024;
 constexpr std::size_t kTailSize = 32;
 
+// Where the last line end in text is, or npos: memrchr where the C library
+// has it (long lines are searched a word at a time), else a plain search.
+std::size_t lastLineEnd(std::string_view text) {
+#ifdef __GLIBC__
+    const void* at = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data())
+              : std::string_view::npos;
+#else
+    return text.rfind('\n');
+#endif
+}
+
 // One line of the log, without its line end. An overlong line is not kept:
 // only that it was there, and where it began.
 struct Line {
@@ -40,11 +52,7 @@ class ReverseLines {
         line.overlong = false;
         for (;;) {
             const std::string_view unread = block_.substr(0, unreadEnd_ - blockBegin_);
-            const void* newline =
-                unread.empty() ? nullptr : ::memrchr(unread.data(), '\n', unread.size());
-            if (newline) {
-                const auto at =
-                    static_cast<std::size_t>(static_cast<const char*>(newline) - unread.data());
+            if (const std::size_t at = lastLineEnd(unread); at != std::string_view::npos) {
                 line.start = blockBegin_ + at + 1;
                 unreadEnd_ = blockBegin_ + at;
                 return finish(unread.substr(at + 1), pieces, gathered, line);
