@@ -2,8 +2,8 @@
 // a notification is its "default" action, and its button the "open" action:
 // some servers only dismiss a notification that is clicked, and act only on
 // its buttons. Clicks are routed by the ids of our own notifications only,
-// so one click acts on that one notification. What the server can do
-// (actions, a body) is asked whenever a server comes on the bus.
+// so one click acts on that one notification. Whether the server has
+// actions is asked whenever a server comes on the bus.
 #pragma once
 
 #include <QObject>
@@ -11,20 +11,21 @@
 #include <QStringList>
 #include <map>
 
-#include "platform.h"
+#include "desktop_services.h"
 
 namespace vx {
 
-class DBusNotifier : public QObject {
+class DBusNotifier : public QObject, public Notifier {
     Q_OBJECT
   public:
     explicit DBusNotifier(QObject* parent = nullptr);
 
-    void setDelegate(UserNotificationCenterDelegate* delegate) { delegate_ = delegate; }
-    void deliver(UserNotification& notification);
-    void remove(const UserNotification& notification);
+    void setStatusIcon(QSystemTrayIcon*) override {}  // the server shows notices on its own
+    void setDelegate(UserNotificationCenterDelegate* delegate) override { delegate_ = delegate; }
+    void deliver(UserNotification& notification) override;
+    void remove(const UserNotification& notification) override;
     // Unless the server has said it has no actions.
-    bool canBeActedOn() const;
+    bool canBeActedOn() const override;
 
   private slots:
     void onActionInvoked(uint id, const QString& actionKey);

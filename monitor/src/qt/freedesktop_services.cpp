@@ -13,26 +13,9 @@
 #include "sounds.h"
 
 namespace vx {
-namespace {
-
-class FreedesktopNotifier : public Notifier {
-  public:
-    void setStatusIcon(QSystemTrayIcon*) override {}  // the server shows notices on its own
-    void setDelegate(UserNotificationCenterDelegate* delegate) override {
-        notifier_.setDelegate(delegate);
-    }
-    void deliver(UserNotification& notification) override { notifier_.deliver(notification); }
-    void remove(const UserNotification& notification) override { notifier_.remove(notification); }
-    bool canBeActedOn() const override { return notifier_.canBeActedOn(); }
-
-  private:
-    DBusNotifier notifier_;
-};
-
-}  // namespace
 
 std::unique_ptr<Notifier> makeNotifier() {
-    return std::make_unique<FreedesktopNotifier>();
+    return std::make_unique<DBusNotifier>();
 }
 
 std::shared_ptr<Sound> namedSound(const std::string& name) {

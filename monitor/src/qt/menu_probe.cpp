@@ -18,23 +18,21 @@ Q_LOGGING_CATEGORY(lcProbe, "vx.probe", QtWarningMsg)
 namespace vx {
 namespace {
 
-qint64 nowNs() {
+qint64 clockNs(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    ::clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+qint64 nowNs() { return clockNs(CLOCK_MONOTONIC); }
+qint64 threadCpuNs() { return clockNs(CLOCK_THREAD_CPUTIME_ID); }
 
 // Context switches of the calling thread: waits (voluntary) and preemptions.
 rusage threadUsage() {
     rusage usage{};
+#ifdef RUSAGE_THREAD
     ::getrusage(RUSAGE_THREAD, &usage);
+#endif
     return usage;
-}
-
-qint64 threadCpuNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The event loop's wait. Qt's GLib event dispatcher waits in the default
@@ -60,6 +58,9 @@ F symbol(const char* name) {
 }
 
 bool hookEventLoopWait() {
+#ifndef RUSAGE_THREAD
+    return false;  // a turn's waits and preemptions cannot be told
+#endif
     const auto context = symbol<void* (*)()>("g_main_context_default");
     const auto get = symbol<PollFunc (*)(void*)>("g_main_context_get_poll_func");
     const auto set = symbol<void (*)(void*, PollFunc)>("g_main_context_set_poll_func");
@@ -76,7 +77,8 @@ bool hookEventLoopWait() {
 void MenuProbe::watch(QMenu* menu) {
     if (!lcProbe().isDebugEnabled()) return;
     if (!hookEventLoopWait()) {
-        qCWarning(lcProbe) << "the event loop does not wait through GLib; no stall measured";
+        qCWarning(lcProbe) << "no stall measured: the event loop does not wait through GLib, or"
+                              " a thread's context switches cannot be read";
         return;
     }
     gProbe = new MenuProbe(menu);

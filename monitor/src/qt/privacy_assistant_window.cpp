@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QPushButton>
 
 #include "images.h"
 #include "log.h"
+#include "qt_platform.h"
 #include "ui_privacy_assistant.h"
 
 namespace vx {
@@ -62,11 +62,6 @@ QString stepDescription(const std::string& imageName) {
             return QCoreApplication::translate("PrivacyAssistant", step.description);
     }
     return {};
-}
-
-// Wayland leaves the placing of windows to the compositor.
-bool windowsArePlacedByTheDesktop() {
-    return QGuiApplication::platformName().startsWith("wayland");
 }
 
 }  // namespace
@@ -128,7 +123,8 @@ Rect QtWindow::frame() const {
 }
 
 void QtWindow::setFrameOrigin(Point origin) {
-    if (!windowsArePlacedByTheDesktop()) dialog_->move(origin.x, origin.y);
+    // On Wayland the compositor places it.
+    if (!onWayland()) dialog_->move(origin.x, origin.y);
 }
 
 void QtWindow::makeKeyAndOrderFront() {

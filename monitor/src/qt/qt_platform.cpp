@@ -20,13 +20,8 @@
 Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
 
 namespace vx {
-namespace {
 
-// Wayland lets no client place a popup of its own at the pointer, nor read
-// the keyboard's modifiers without the focus.
-bool onWayland() {
-    return QGuiApplication::platformName().startsWith("wayland");
-}
+namespace {
 
 void logEffect(const char* what, const std::string& target) {
     qCInfo(lcMonitor).noquote() << what << QString::fromStdString(target);

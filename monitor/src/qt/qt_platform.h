@@ -3,6 +3,7 @@
 // QSettings, processes.
 #pragma once
 
+#include <QGuiApplication>
 #include <QSettings>
 #include <memory>
 #include <vector>
@@ -13,6 +14,12 @@
 #include "qt_timer.h"
 
 namespace vx {
+
+// Wayland lets no client place its windows or a popup of its own at the
+// pointer, nor read the keyboard's modifiers without the focus.
+inline bool onWayland() {
+    return QGuiApplication::platformName().startsWith("wayland");
+}
 
 class TrayStatusItem;
 
