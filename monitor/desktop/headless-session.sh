@@ -299,5 +299,5 @@ stop() {
 case "$cmd" in
 start) start "$@" ;;
 stop) stop ;;
-*) say "usage: headless-session.sh start|stop DIR [TRAY_OWNED_HELPER]"; exit 2 ;;
+*) say "usage: headless-session.sh start|stop DIR [TRAY_OWNED_HELPER [TRAY [NOTICES]]]"; exit 2 ;;
 esac

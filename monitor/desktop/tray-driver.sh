@@ -3,15 +3,10 @@
 # screenshots. Sourced by scripts/screenshots and scripts/demo-monitor, after
 # the session's env; OUT is the folder for screenshots and app.log.
 
-# wait_for SECONDS COMMAND...: polls every 50 ms, never longer than SECONDS.
-wait_for() {
-    local deadline=$(($(date +%s%N) + $1 * 1000000000))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        (($(date +%s%N) < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# wait_for SECONDS COMMAND... (polls, never longer than SECONDS), shared
+# with the shell tests.
+# shellcheck source=monitor/tests/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/test-lib.sh"
 
 # logged REGEX: the monitor's log has a matching line.
 logged() { grep -qE "$1" "$OUT/app.log"; }
@@ -194,4 +189,13 @@ done
 exit 0
 TOOL
     chmod +x "$tools/abort_backup"
+}
+
+# copying_item ROOT NAME TENS: the engine under ROOT copies the item NAME and
+# the monitor's percentage, written since the item began, is at least TENS
+# tens (a single digit).
+copying_item() {
+    local work=$1/tmp/com.corvanta.vorlix
+    grep -q "^$2" "$work/item" && [[ "$work/percent" -nt "$work/item" ]] &&
+        grep -qE "^([$3-9][0-9]|100)" "$work/percent"
 }

@@ -6,6 +6,8 @@
 set -uo pipefail
 APP="$1" ENGINE="$2" OUT="$3"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=monitor/tests/test-lib.sh
+. "$HERE/test-lib.sh"
 
 rm -rf "$OUT"
 mkdir -p "$OUT"/{root,runtime,home}
@@ -25,21 +27,13 @@ trap cleanup EXIT
 : >"$OUT/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$OUT/display" >"$OUT/xvfb.log" 2>&1 &
 pids+=($!)
-deadline=$((SECONDS + 10))
-until grep -q '[0-9]' "$OUT/display"; do
-    ((SECONDS < deadline)) || { echo "FAIL: Xvfb did not start"; exit 1; }
-    sleep 0.05
-done
+wait_for 10 grep -q '[0-9]' "$OUT/display" || { fail "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(tr -dc 0-9 <"$OUT/display")"
 dbus-daemon --session --nofork --nosyslog --address="unix:path=$OUT/runtime/bus" \
     >"$OUT/bus.log" 2>&1 &
 pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$OUT/runtime/bus"
-deadline=$((SECONDS + 10))
-until [[ -S "$OUT/runtime/bus" ]]; do
-    ((SECONDS < deadline)) || { echo "FAIL: no session bus"; exit 1; }
-    sleep 0.05
-done
+wait_for 10 test -S "$OUT/runtime/bus" || { fail "no session bus"; exit 1; }
 
 "$ENGINE" --root "$OUT/root" prepare
 lister="$OUT/root/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources/cronlist"

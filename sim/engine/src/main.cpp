@@ -63,18 +63,9 @@ struct RunPlan {
     vxsim::CopyPlan copyPlan;
 };
 
-// The stop signals, held back from the start of a run so that they are
-// waited for rather than fatal.
-sigset_t stopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
-    return set;
-}
-
 // Waits `ms` milliseconds or until a stop signal comes; true when one came.
 bool stopWithin(long ms) {
-    const sigset_t set = stopSignals();
+    const sigset_t set = vxsim::stopSignals();
     const timespec timeout{ms / 1000, (ms % 1000) * 1000000};
     return ::sigtimedwait(&set, nullptr, &timeout) > 0;
 }
@@ -183,7 +174,7 @@ int run(const std::string& root, const std::vector<std::string>& args) {
         RunPlan plan;
         plan.type = args[1];
         if (!parseRunOptions(args, plan)) return usage();
-        const sigset_t stops = stopSignals();
+        const sigset_t stops = vxsim::stopSignals();
         ::sigprocmask(SIG_BLOCK, &stops, nullptr);
         const vxsim::CopyResult result = play(engine, plan);
         engine.finishRun(plan.type, result.outcome, std::time(nullptr), result.errors);

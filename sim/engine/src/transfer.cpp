@@ -98,10 +98,9 @@ CopyResult transfer(const std::vector<std::string>& arguments, const std::string
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
-    sigset_t stops;
     sigemptyset(&none);
-    sigemptyset(&stops);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&stops, signal);
+    sigset_t stops = stopSignals();
+    sigaddset(&stops, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &stops);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -159,6 +158,13 @@ bool isPlainAbsolutePath(std::string_view path) {
         path.remove_prefix(slash + 1);
     }
     return true;
+}
+
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    return set;
 }
 
 bool neverStop(long ms) {

@@ -4,6 +4,8 @@
 // header.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ struct CopyPlan {
 // allowed): what rsync is given is never taken for an option or a remote
 // path, and names what it seems to.
 bool isPlainAbsolutePath(std::string_view path);
+
+// The signals that stop a run: SIGTERM, SIGINT and SIGHUP. The engine holds
+// them back from the start of a run, so that they are waited for rather than
+// fatal.
+sigset_t stopSignals();
 
 // Waits up to `ms` milliseconds and tells whether the run is to be stopped.
 using StopWait = std::function<bool(long ms)>;
