@@ -40,6 +40,7 @@ void write_file(const fs::path& p, const std::string& text) {
 
 std::vector<std::string> tree(const fs::path& root) {
     std::vector<std::string> out;
+    if (!fs::exists(root)) return out;  // a whole disk has no files
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
         std::string rel = it->path().lexically_relative(root).string();

@@ -53,7 +53,8 @@ class World : public ::testing::Test {
 
 std::string read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::string& text);
-// Every path below root (relative, "/" appended to folders), sorted.
+// Every path below root (relative, "/" appended to folders), sorted; none
+// when root does not exist.
 std::vector<std::string> tree(const fs::path& root);
 // The last line of a text that is not empty.
 std::string last_line(const std::string& text);

@@ -41,6 +41,35 @@ TEST(BuildHashmap, ParsesListingLines) {
     for (const auto& c : cases) EXPECT_EQ(parse(c.listing), c.expected) << c.what;
 }
 
+// The forms real listings take: a first line without its indent (as a script
+// captured it), values of several words, a mount point with spaces, header
+// lines that end in their colon, a value column of 30 as on older releases,
+// and a Fusion container's second physical store.
+TEST(BuildHashmap, ReadsTheKeysOfARealListing) {
+    const VolumeInfo map = parse(
+        "Device Identifier:         disk4s1s1\n"
+        "   Part of Whole:             disk4\n"
+        "\n"
+        "   Volume Name:               Macintosh HD\n"
+        "   Mounted:                   Yes\n"
+        "   Mount Point:               /Volumes/Macintosh HD 1\n"
+        "\n"
+        "   Volume Read-Only:          Yes (read-only mount flag set)\n"
+        "\n"
+        "   This disk is an APFS Volume Snapshot.  APFS Snapshot Information:\n"
+        "   APFS Container:           disk4\n"
+        "   APFS Physical Store:      disk0s2\n"
+        "   APFS Physical Store:      disk1s2\n"
+        "   APFS Volume Group:        1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D\n");
+    EXPECT_EQ(map.at("Device Identifier"), "disk4s1s1");
+    EXPECT_EQ(map.at("Mount Point"), "/Volumes/Macintosh HD 1");
+    EXPECT_EQ(map.at("Volume Read-Only"), "Yes (read-only mount flag set)");
+    EXPECT_EQ(map.at("This disk is an APFS Volume Snapshot.  APFS Snapshot Information"), "");
+    EXPECT_EQ(map.at("APFS Container"), "disk4");
+    EXPECT_EQ(map.at("APFS Physical Store"), "disk1s2");
+    EXPECT_EQ(map.at("APFS Volume Group"), "1A2B3C4D-5E6F-4A7B-8C9D-0E1F2A3B4C5D");
+}
+
 TEST(BuildHashmap, AddsToTheMapItIsGiven) {
     VolumeInfo map{{"Mounted", "No"}, {"Volume Name", "Recovery"}};
     fns::build_hashmap("   Mounted: Yes\n   Mount Point: /Volumes/Recovery\n", map);

@@ -20,8 +20,9 @@ std::vector<Volume> volumes_of(const World& world, const std::string& container)
     std::vector<Volume> found;
     for (const std::string& devid : world.devids()) {
         std::optional<Volume> volume = world.load(devid);
-        if (volume && (volume->info.get("APFS Container") == container ||
-                       volume->info.get("Part of Whole") == container))
+        if (volume && !volume->is_whole() &&
+            (volume->info.get("APFS Container") == container ||
+             volume->info.get("Part of Whole") == container))
             found.push_back(std::move(*volume));
     }
     return found;
@@ -75,6 +76,15 @@ int add_volume(const World& world, const Args& args) {
     description.role = role;
     description.physical_store = siblings.front().info.get("APFS Physical Store");
     description.internal = siblings.front().info.get("Device Location") == "Internal";
+    const char* role_key = role == "Preboot" ? "Booter Disk" : "Recovery Disk";
+    // Every volume of the container names both of its hidden volumes.
+    for (const Volume& sibling : siblings) {
+        if (description.booter_disk.empty())
+            description.booter_disk = sibling.info.get("Booter Disk");
+        if (description.recovery_disk.empty())
+            description.recovery_disk = sibling.info.get("Recovery Disk");
+    }
+    (role == "Preboot" ? description.booter_disk : description.recovery_disk) = description.devid;
 
     std::cout << "Adding APFS volume \"" << name << "\" (role " << role << ") to container "
               << container << "\n"
@@ -83,9 +93,7 @@ int add_volume(const World& world, const Args& args) {
     Volume added{description.devid, describe_volume(description)};
     world.save(added);
 
-    const char* role_key = role == "Preboot" ? "Booter Disk" : "Recovery Disk";
     for (Volume& sibling : siblings) {
-        if (!sibling.is_system()) continue;
         sibling.info.set(role_key, added.devid);
         world.save(sibling);
     }

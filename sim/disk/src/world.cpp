@@ -11,6 +11,7 @@
 
 #include "files.h"
 #include "sim_error.h"
+#include "volume_listing.h"
 
 namespace vxsim {
 
@@ -137,6 +138,8 @@ fs::path World::contents(const Volume& volume) const {
 
 void World::mount(Volume& volume) const {
     if (volume.mounted()) return;
+    if (volume.is_whole())
+        throw SimError("Volume on " + volume.devid + " failed to mount: no file system", 1);
     std::string name = volume.name().empty() ? volume.devid : volume.name();
     fs::path from = unmounted_folder(volume);
     std::error_code ec;
@@ -150,6 +153,7 @@ void World::mount(Volume& volume) const {
     rename_or_throw(from, to, "Volume " + name + " on " + volume.devid + " failed to mount");
     volume.info.set("Mounted", "Yes");
     volume.info.set("Mount Point", to.string());
+    volume.info.set("Volume Read-Only", read_only_when_mounted(volume.info));
     save(volume);
 }
 
@@ -164,7 +168,8 @@ void World::unmount(Volume& volume) const {
                        1);
     rename_or_throw(from, to, "Unmount of " + volume.devid + " failed");
     volume.info.set("Mounted", "No");
-    volume.info.set("Mount Point", "");
+    volume.info.erase("Mount Point");
+    volume.info.set("Volume Read-Only", "Not applicable (not mounted)");
     save(volume);
 }
 

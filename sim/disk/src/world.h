@@ -19,8 +19,10 @@ struct Volume {
 
     std::string name() const { return info.get("Volume Name"); }
     bool mounted() const { return info.get("Mounted") == "Yes"; }
-    // A system volume is one without a "Role" key.
-    bool is_system() const { return !info.has("Role"); }
+    // A container's whole disk, which has no file system.
+    bool is_whole() const { return info.get("Whole") == "Yes"; }
+    // A system volume (or its snapshot) is a volume without a "Role" key.
+    bool is_system() const { return !is_whole() && !info.has("Role"); }
 };
 
 // The folder that holds a simulated machine's disks (see README.md).
@@ -62,9 +64,10 @@ class World {
     fs::path unmounted_folder(const Volume& volume) const { return disks_dir() / volume.devid; }
 
     // Moves the files to a free Volumes/<name>[ N] folder and updates the
-    // listing; a mounted volume is left as it is.
+    // listing (a "Mount Point" line appears); a mounted volume is left as it is.
     void mount(Volume& volume) const;
-    // Moves the files back to disks/<devid>; an unmounted volume is left.
+    // Moves the files back to disks/<devid> and drops the "Mount Point" line;
+    // an unmounted volume is left.
     void unmount(Volume& volume) const;
 
   private:

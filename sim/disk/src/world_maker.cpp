@@ -24,6 +24,11 @@ constexpr const char* kStalePrebootA = "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42";
 constexpr const char* kStalePrebootB = "7F3B91D0-4C2A-4B87-B6E5-19D8F0A2C734";
 constexpr const char* kUuidNamedFile = "9D4C2B7E-1A35-4F68-B0C9-3E7A5D1F8264";
 constexpr const char* kStaleRecovery = "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087";
+// Volume groups: a system volume and its Data volume, whose UUID names the group.
+constexpr const char* kSourceGroup = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
+constexpr const char* kDestGroup = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
+// The sealed source system's snapshot, which "info /" describes.
+constexpr const char* kSourceSnapshot = "9A7C5E3B-1D2F-4A6B-8C0E-3F5A7B9D1C46";
 
 // Recovery files carry this modification time, so that a copy that keeps
 // times can be told from one that does not (2024-03-18 09:41:07 UTC).
@@ -37,6 +42,7 @@ struct Options {
     bool preboot_unmounts = false;
     bool source_not_apfs = false;
     bool dest_not_apfs = false;
+    bool sealed = false;
     std::vector<std::pair<std::string, std::string>> dropped;  // devid, key
 };
 
@@ -44,7 +50,7 @@ struct Options {
     throw SimError(why +
                        "\nusage: vxsim-world <folder> [--no-preboot] [--no-recovery] [--mounted]\n"
                        "         [--not-apfs source|destination] [--drop-key <devid>:<key>]...\n"
-                       "         [--preboot-unmounts]",
+                       "         [--preboot-unmounts] [--sealed]",
                    2);
 }
 
@@ -65,6 +71,8 @@ Options parse(const Args& args) {
             opt.mounted = true;
         } else if (a == "--preboot-unmounts") {
             opt.preboot_unmounts = true;
+        } else if (a == "--sealed") {
+            opt.sealed = true;
         } else if (a == "--not-apfs") {
             std::string which = value();
             if (which == "source")
@@ -119,14 +127,14 @@ void fill_system_volume(const fs::path& root, const std::string& label) {
     put(root / "Users/Shared/README.txt", "shared files of " + label + "\n");
 }
 
-void fill_source_preboot(const fs::path& root) {
-    const fs::path own = root / kSourceUuid;
+void fill_source_preboot(const fs::path& root, const std::string& folder) {
+    const fs::path own = root / folder;
     put(own / "System/Library/CoreServices/boot.efi", boot_file("Macintosh HD (Preboot)"));
     put(own / "System/Library/Caches/boot-caches.plist", "<plist/>\n");
 }
 
-void fill_source_recovery(const fs::path& root) {
-    const fs::path own = root / kSourceUuid;
+void fill_source_recovery(const fs::path& root, const std::string& folder) {
+    const fs::path own = root / folder;
     put_dated(own / "BaseSystem.dmg", "recovery system image\n" + std::string(512, 'R'), 0644);
     put_dated(own / "BaseSystem.chunklist", "chunk list of the recovery image\n", 0600);
     put_dated(own / "boot.efi", boot_file("Recovery"), 0644);
@@ -155,12 +163,37 @@ void fill_dest_recovery(const fs::path& root) {
     put(root / kDestUuidLower / "BaseSystem.dmg", "recovery image in a lower-case folder\n");
 }
 
+// The destination system's own files that the platform laid out on its hidden
+// volumes, in the folders named by its volume group.
+void fill_dest_group_folders(const fs::path& preboot, const fs::path& recovery) {
+    if (!preboot.empty()) {
+        put(preboot / kDestGroup / "System/Library/CoreServices/boot.efi",
+            boot_file("Backup (Preboot)"));
+        put(preboot / kDestGroup / "System/Library/Caches/boot-caches.plist", "<plist/>\n");
+    }
+    if (!recovery.empty())
+        put(recovery / kDestGroup / "BaseSystem.dmg", "recovery image of Backup\n");
+}
+
 void make_not_apfs(Listing& info) {
     info.set("Partition Type", "HFS Volume");
     info.set("File System Personality", "Journaled HFS+");
     info.set("Type (Bundle)", "hfs");
     info.set("Name (User Visible)", "Journaled HFS+");
     info.erase("APFS Volume Group");
+    info.erase("This disk is an APFS Volume.  APFS Information");
+    info.erase("APFS Container");
+    info.erase("APFS Physical Store");
+    info.erase("Fusion Drive");
+    info.erase("FileVault");
+    info.erase("Sealed");
+    info.erase("Encrypted");
+    info.erase("Locked");
+}
+
+void add_container(const World& world, const std::string& devid, const std::string& uuid,
+                   const std::string& physical_store, bool internal) {
+    world.save(Volume{devid, describe_container(devid, uuid, physical_store, internal)});
 }
 
 // Writes the listing and an empty folder of an unmounted volume.
@@ -193,43 +226,51 @@ int world_main(const Args& args) {
     if (opt.preboot_unmounts) put(world.root() / "options/preboot-unmounts", "");
     write_file(world.calls_log(), "");
 
-    VolumeDescription source{"disk1s1",   "disk1",   "Macintosh HD",
-                             kSourceUuid, "",        "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24",
-                             "disk1s2",   "disk1s3", "disk0s2",
-                             true};
-    VolumeDescription source_preboot{
-        "disk1s2", "disk1",   "Preboot", "E3A9C6F1-2B84-4D17-A5E0-9C1F7B3D6E28", "Preboot", "", "",
-        "",        "disk0s2", true};
+    const std::string dest_preboot_id = opt.preboot ? "disk3s2" : "";
+    const std::string dest_recovery_id = opt.recovery ? "disk3s3" : "";
+    VolumeDescription source{"disk1s1", "disk1",   "Macintosh HD", kSourceUuid, "", kSourceGroup,
+                             "disk1s2", "disk1s3", "disk0s2",      true,        ""};
+    VolumeDescription source_preboot = source;
+    source_preboot.devid = "disk1s2";
+    source_preboot.name = source_preboot.role = "Preboot";
+    source_preboot.uuid = "E3A9C6F1-2B84-4D17-A5E0-9C1F7B3D6E28";
+    source_preboot.group_uuid = "";
     VolumeDescription source_recovery = source_preboot;
     source_recovery.devid = "disk1s3";
     source_recovery.name = source_recovery.role = "Recovery";
     source_recovery.uuid = "4B6D8F0A-1C3E-4A5B-8D7F-0E2A4C6B8D91";
 
-    VolumeDescription dest{"disk3s1",
-                           "disk3",
-                           "Backup",
-                           kDestUuid,
-                           "",
-                           "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35",
-                           opt.preboot ? "disk3s2" : "",
-                           opt.recovery ? "disk3s3" : "",
-                           "disk2s2",
-                           false};
-    VolumeDescription dest_preboot{
-        "disk3s2", "disk3",   "Preboot", "8C2E4A6B-0D1F-4E3A-9B5C-7D9F1A3C5E02", "Preboot", "", "",
-        "",        "disk2s2", false};
+    VolumeDescription dest{"disk3s1",       "disk3",          "Backup",  kDestUuid, "", kDestGroup,
+                           dest_preboot_id, dest_recovery_id, "disk2s2", false,     ""};
+    VolumeDescription dest_preboot = dest;
+    dest_preboot.devid = "disk3s2";
+    dest_preboot.name = dest_preboot.role = "Preboot";
+    dest_preboot.uuid = "8C2E4A6B-0D1F-4E3A-9B5C-7D9F1A3C5E02";
+    dest_preboot.group_uuid = "";
     VolumeDescription dest_recovery = dest_preboot;
     dest_recovery.devid = "disk3s3";
     dest_recovery.name = dest_recovery.role = "Recovery";
     dest_recovery.uuid = "1F3A5C7E-9B2D-4F6A-8C0E-2A4B6D8F0C13";
+
+    add_container(world, "disk1", "0C4E6A8B-2D1F-4B3C-9E5A-7C9B1D3F5A60", "disk0s2", true);
+    add_container(world, "disk3", "3E5A7C9B-1D2F-4C4E-8A6B-0D2F4A6C8E71", "disk2s2", false);
+
+    // Sealed: the source system is mounted as its snapshot, and the folders of
+    // its hidden volumes are named by its volume group, the Data volume's UUID.
+    VolumeDescription source_system = source;
+    if (opt.sealed) {
+        source.devid = "disk1s1s1";
+        source.uuid = source.snapshot_uuid = kSourceSnapshot;
+    }
+    const std::string source_folder = opt.sealed ? kSourceGroup : kSourceUuid;
 
     Volume source_volume = add_volume(world, source);
     Volume source_preboot_volume = add_volume(world, source_preboot);
     Volume source_recovery_volume = add_volume(world, source_recovery);
     Volume dest_volume = add_volume(world, dest);
     fill_system_volume(world.unmounted_folder(source_volume), "Macintosh HD");
-    fill_source_preboot(world.unmounted_folder(source_preboot_volume));
-    fill_source_recovery(world.unmounted_folder(source_recovery_volume));
+    fill_source_preboot(world.unmounted_folder(source_preboot_volume), source_folder);
+    fill_source_recovery(world.unmounted_folder(source_recovery_volume), source_folder);
     fill_system_volume(world.unmounted_folder(dest_volume), "Backup");
     if (opt.source_not_apfs) make_not_apfs(source_volume.info);
     if (opt.dest_not_apfs) make_not_apfs(dest_volume.info);
@@ -238,14 +279,33 @@ int world_main(const Args& args) {
     world.mount(source_volume);
     world.mount(source_preboot_volume);
     world.mount(dest_volume);
+    if (opt.sealed) {
+        add_volume(world, source_system);
+        VolumeDescription data = source_system;
+        data.devid = "disk1s5";
+        data.name = "Macintosh HD - Data";
+        data.role = "Data";
+        data.uuid = kSourceGroup;
+        Volume data_volume = add_volume(world, data);
+        put(world.unmounted_folder(data_volume) / "Users/Shared/README.txt", "shared files\n");
+        world.mount(data_volume);
+        data = dest;
+        data.devid = "disk3s5";
+        data.name = "Backup - Data";
+        data.role = "Data";
+        data.uuid = kDestGroup;
+        add_volume(world, data);
+    }
     if (opt.preboot) {
         Volume volume = add_volume(world, dest_preboot);
         fill_dest_preboot(world.unmounted_folder(volume));
+        if (opt.sealed) fill_dest_group_folders(world.unmounted_folder(volume), {});
         if (opt.mounted) world.mount(volume);
     }
     if (opt.recovery) {
         Volume volume = add_volume(world, dest_recovery);
         fill_dest_recovery(world.unmounted_folder(volume));
+        if (opt.sealed) fill_dest_group_folders({}, world.unmounted_folder(volume));
         if (opt.mounted) world.mount(volume);
     }
 
@@ -259,7 +319,7 @@ int world_main(const Args& args) {
     std::cout << "world=" << world.root().string() << "\n"
               << "source=" << source_volume.info.get("Mount Point") << "\n"
               << "destination=" << dest_volume.info.get("Mount Point") << "\n"
-              << "source_uuid=" << kSourceUuid << "\n"
+              << "source_uuid=" << source_volume.info.get("Volume UUID") << "\n"
               << "destination_uuid=" << kDestUuid << "\n"
               << "source_device=" << source_volume.devid << "\n"
               << "destination_device=" << dest_volume.devid << "\n";

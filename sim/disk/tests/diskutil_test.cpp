@@ -20,28 +20,74 @@ TEST(DiskutilInfo, FindsVolumeByDeviceNodeOrMountPoint) {
     }
 }
 
-// One listing line: the value starts in column 30, after the key's colon.
+// One listing line: the value starts in column 31, after the key's colon.
 std::string listing_line(const std::string& key, const std::string& value) {
     std::string head = "   " + key + ":";
     return "\n" + head + std::string(30 - head.size(), ' ') + value + "\n";
 }
 
-TEST(DiskutilInfo, PrintsAlignedKeyLinesWithColonsInSomeValues) {
-    SimWorld world;
-    Result r = world.run(kDiskutil, {"info", "disk3s1"});
-    EXPECT_NE(r.out.find(listing_line("Device Node", "/dev/disk3s1")), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(listing_line("Mount Point", world.var("destination"))), std::string::npos);
-    EXPECT_NE(r.out.find(listing_line("Volume Created", "2024-03-18 09:41:07 +0000")),
-              std::string::npos);
-    // An unmounted volume's mount point is empty.
-    EXPECT_NE(world.run(kDiskutil, {"info", "disk3s2"}).out.find("\n   Mount Point:\n"),
-              std::string::npos);
+TEST(DiskutilInfo, PrintsTheFormsOfRealListings) {
+    SimWorld world({"--sealed"});
+    const auto info = [&](const std::string& devid) {
+        return world.run(kDiskutil, {"info", devid}).out;
+    };
+    struct Case {
+        const char* devid;
+        std::vector<std::string> lines;   // present, each a whole line
+        std::vector<std::string> absent;  // keys with no line at all
+    } cases[] = {
+        {"disk3s1",
+         {listing_line("Device Node", "/dev/disk3s1"),
+          listing_line("Mount Point", world.var("destination")),
+          listing_line("Volume Read-Only", "No"),
+          listing_line("Volume Created", "2024-03-18 09:41:07 +0000"),
+          listing_line("Part of Whole", "disk3"), listing_line("APFS Container", "disk3"),
+          listing_line("APFS Physical Store", "disk2s2"), listing_line("Booter Disk", "disk3s2"),
+          listing_line("Recovery Disk", "disk3s3"),
+          listing_line("APFS Volume Group", "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35"),
+          "\n   This disk is an APFS Volume.  APFS Information:\n"},
+         {"APFS Snapshot UUID"}},
+        // An unmounted hidden volume has no mount point line; it names its
+        // container's hidden volumes as every volume there does.
+        {"disk3s2",
+         {listing_line("Mounted", "No"),
+          listing_line("Volume Read-Only", "Not applicable (not mounted)"),
+          listing_line("Booter Disk", "disk3s2"), listing_line("Recovery Disk", "disk3s3")},
+         {"Mount Point", "APFS Volume Group"}},
+        {"disk1s1s1",
+         {listing_line("Mount Point", world.var("source")),
+          listing_line("Volume Read-Only", "Yes (read-only mount flag set)"),
+          listing_line("APFS Volume Group", "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24"),
+          listing_line("APFS Snapshot UUID", world.var("source_uuid")),
+          "\n   This disk is an APFS Volume Snapshot.  APFS Snapshot Information:\n"},
+         {}},
+        {"disk1s5",
+         {listing_line("Mount Point", world.root().string() + "/Volumes/Macintosh HD - Data"),
+          listing_line("Volume UUID", "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24"),
+          listing_line("APFS Volume Group", "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24"),
+          listing_line("Booter Disk", "disk1s2")},
+         {}},
+        // A whole disk has no file system.
+        {"disk3",
+         {listing_line("Whole", "Yes"), listing_line("Mounted", "Not applicable (no file system)"),
+          listing_line("File System", "None")},
+         {"File System Personality", "Mount Point"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devid);
+        const std::string out = "\n" + info(c.devid);
+        for (const auto& line : c.lines)
+            EXPECT_NE(out.find(line), std::string::npos) << line << out;
+        for (const auto& key : c.absent)
+            EXPECT_EQ(out.find("\n   " + key + ":"), std::string::npos) << key;
+        EXPECT_EQ(out.find('\t'), std::string::npos);
+    }
 }
 
 TEST(DiskutilInfo, UnknownVolumeFails) {
     SimWorld world;
     for (const std::string& name : {std::string("disk9s9"), world.root().string() + "/Volumes",
-                                    std::string("/dev/disk3"), std::string("Backup")}) {
+                                    std::string("/dev/disk7"), std::string("Backup")}) {
         SCOPED_TRACE(name);
         Result r = world.run(kDiskutil, {"info", name});
         EXPECT_EQ(r.status, 1);
@@ -90,8 +136,7 @@ TEST(DiskutilMount, MovesContentsAndRewritesListing) {
         EXPECT_FALSE(fs::exists(mounted));
         EXPECT_TRUE(fs::exists(unmounted / uuid / "boot-volume.plist"));
         EXPECT_EQ(world.info("disk3s2", "Mounted"), "No");
-        EXPECT_TRUE(world.has_key("disk3s2", "Mount Point"));
-        EXPECT_EQ(world.info("disk3s2", "Mount Point"), "");
+        EXPECT_FALSE(world.has_key("disk3s2", "Mount Point"));
     }
 }
 
@@ -101,6 +146,8 @@ TEST(DiskutilMount, MountedVolumeCanBeNamedByItsMountPoint) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(world.root() / "disks/disk3s1/System/Library/CoreServices/boot.efi"));
     EXPECT_EQ(world.run(kDiskutil, {"mount", "disk7s1"}).status, 1);
+    // A whole disk has no file system to mount.
+    EXPECT_EQ(world.run(kDiskutil, {"mount", "disk3"}).status, 1);
 }
 
 TEST(DiskutilAddVolume, AddsHiddenVolumesAndRoleKeys) {
@@ -115,9 +162,13 @@ TEST(DiskutilAddVolume, AddsHiddenVolumesAndRoleKeys) {
                   {"apfs", "addVolume", "disk3", "APFS", "Recovery", "-role", "R", "-nomount"});
     ASSERT_EQ(r.status, 0) << r.err;
 
-    EXPECT_EQ(world.info("disk3s1", "Booter Disk"), "disk3s2");
-    EXPECT_EQ(world.info("disk3s1", "Recovery Disk"), "disk3s3");
-    // Other containers' system volumes keep theirs.
+    // Every volume of the container names both, the new ones too.
+    for (const char* devid : {"disk3s1", "disk3s2", "disk3s3"}) {
+        EXPECT_EQ(world.info(devid, "Booter Disk"), "disk3s2") << devid;
+        EXPECT_EQ(world.info(devid, "Recovery Disk"), "disk3s3") << devid;
+    }
+    // Other containers' volumes keep theirs; the whole disk has none.
+    EXPECT_FALSE(world.has_key("disk3", "Booter Disk"));
     EXPECT_EQ(world.info("disk1s1", "Booter Disk"), "disk1s2");
     EXPECT_EQ(world.info("disk1s1", "Recovery Disk"), "disk1s3");
 

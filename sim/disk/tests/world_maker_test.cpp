@@ -73,7 +73,8 @@ TEST(WorldMaker, DefaultLayout) {
     EXPECT_FALSE(world.has_key("disk3s1", "Role"));
     EXPECT_EQ(world.info("disk3s2", "Role"), "Preboot");
     EXPECT_EQ(world.info("disk3s3", "Role"), "Recovery");
-    EXPECT_FALSE(world.has_key("disk3s2", "Booter Disk"));
+    EXPECT_EQ(world.info("disk3s2", "Booter Disk"), "disk3s2");
+    EXPECT_EQ(world.info("disk3", "Whole"), "Yes");
 }
 
 TEST(WorldMaker, OptionsVaryTheDestination) {
@@ -107,6 +108,24 @@ TEST(WorldMaker, OptionsVaryTheDestination) {
         EXPECT_FALSE(world.has_key("disk3s1", "Part of Whole"));
         EXPECT_TRUE(world.has_key("disk3s1", "Volume UUID"));
         EXPECT_TRUE(fs::exists(world.root() / "options/preboot-unmounts"));
+    }
+    {
+        // Today's layout: the source system is described as its snapshot, and
+        // the hidden volumes' folders are named by each system's volume group.
+        SimWorld world({"--sealed"});
+        const std::string source_group = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
+        const std::string dest_group = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
+        EXPECT_EQ(world.var("source_device"), "disk1s1s1");
+        EXPECT_EQ(world.var("source_uuid"), world.info("disk1s1s1", "APFS Snapshot UUID"));
+        EXPECT_EQ(world.info("disk1s1s1", "APFS Volume Group"), source_group);
+        EXPECT_EQ(world.info("disk1s5", "Volume UUID"), source_group);
+        EXPECT_EQ(world.info("disk1s1", "Mounted"), "No");
+        EXPECT_EQ(world.info("disk3s5", "Volume UUID"), dest_group);
+        EXPECT_TRUE(fs::is_directory(world.root() / "Volumes/Preboot" / source_group));
+        EXPECT_TRUE(fs::is_directory(world.root() / "disks/disk1s3" / source_group));
+        EXPECT_TRUE(fs::is_regular_file(world.root() / "disks/disk3s2" / dest_group /
+                                        "System/Library/CoreServices/boot.efi"));
+        EXPECT_TRUE(fs::is_directory(world.root() / "disks/disk3s3" / dest_group));
     }
 }
 

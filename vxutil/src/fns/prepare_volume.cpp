@@ -59,19 +59,22 @@ RealFolder mount_hidden_volume(const std::string& volume_id, const Protected& pr
 
     const std::string* mounted = find_key(info, "Mounted");
     if (mounted == nullptr) fatal("vxutil: Unable to get mounted state of volume");
-    bool mount_failed = false;
     if (*mounted != "Yes") {
-        mount_failed = !try_diskutil({"mount", volume_id}).has_value();
+        const bool mount_failed = !try_diskutil({"mount", volume_id}).has_value();
         build_hashmap(run_diskutil({"info", volume_id}), info);
+        // The mount is judged before its mount point is looked for: an unmounted
+        // volume's listing has no "Mount Point" line at all.
+        const bool listed_mounted = *find_key(info, "Mounted") == "Yes";
+        if (mount_failed && !listed_mounted)
+            stop("vxutil: Unable to mount volume " + debug_quote(volume_id));
+        if (!listed_mounted)
+            stop("vxutil: Volume " + debug_quote(volume_id) + " has no mount point");
     }
 
     const std::string* mount_point = find_key(info, "Mount Point");
     if (mount_point == nullptr) fatal("vxutil: Unable to get volume mount point");
     // Paths are formed from the mount point from here on: an empty one would put
-    // them at the top of the startup disk, and a failed mount leaves no folder of
-    // the volume to work in.
-    if (mount_failed && *find_key(info, "Mounted") != "Yes")
-        stop("vxutil: Unable to mount volume " + debug_quote(volume_id));
+    // them at the top of the startup disk.
     if (mount_point->empty())
         stop("vxutil: Volume " + debug_quote(volume_id) + " has no mount point");
     return open_mount_point(*mount_point, volume_id, protect);
@@ -130,8 +133,7 @@ void remove_other_volume_folders(const RealFolder& top, const std::string& volum
     std::vector<std::string> names;
     read_names(top.fd(), names);
     for (const std::string& name : names) {
-        if (!is_uuid_name(name) || name == volume_uuid || same_uuid(name, source_uuid))
-            continue;
+        if (!is_uuid_name(name) || name == volume_uuid || same_uuid(name, source_uuid)) continue;
         struct stat st;
         if (::fstatat(top.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (const int e = remove_tree_at(top.fd(), name.c_str()); e != 0) {
