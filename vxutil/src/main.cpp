@@ -5,6 +5,8 @@
 // Completes the destination container with its Preboot and Recovery volumes,
 // clears both of other systems' folders, fills them from the source and blesses
 // the destination. It runs only from the preference pane's Resources folder.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -100,6 +102,16 @@ void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& de
         fns::stop("vxutil: Source and destination are the same volume " + fns::debug_quote(*a));
 }
 
+// The startup disk by what it is, however the argument spells it ("//",
+// "/./", a link to it).
+void refuse_startup_disk(const std::string& destination) {
+    struct stat root, given;
+    if (::stat("/", &root) == 0 && ::stat(destination.c_str(), &given) == 0 &&
+        given.st_dev == root.st_dev && given.st_ino == root.st_ino)
+        fns::fatal("vxutil: Refusing to use the startup disk " + fns::debug_quote(destination) +
+                   " as the destination volume");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,8 +136,7 @@ int main(int argc, char** argv) {
     const std::string& destination = args[2];
 
     const fns::VolumeInfo source_info = describe(source);
-    if (destination == "/")
-        fns::fatal("vxutil: Refusing to use the startup disk \"/\" as the destination volume");
+    refuse_startup_disk(destination);
     fns::VolumeInfo destination_info = describe(destination);
 
     if (personality(source_info).find("APFS") == std::string::npos)
@@ -141,7 +152,9 @@ int main(int argc, char** argv) {
 
     const std::string& source_uuid = volume_uuid(source_info, "source");
     const std::string& destination_uuid = volume_uuid(destination_info, "destination");
-    const fns::Protected protect{source, destination, source_uuid, source_info};
+    const std::vector<std::string> kept =
+        fns::kept_uuids(source_uuid, source_info, destination_info);
+    const fns::Protected protect{source, destination, kept, source_info};
 
     fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
                         destination_info, false, protect);

@@ -82,12 +82,19 @@ TEST_F(RunFlow, AnArgumentThatIsNotUtf8IsAFatalStopNamingIt) {
     EXPECT_EQ(calls(), Calls{});
 }
 
+// The startup disk is recognised by device and inode, however it is spelled.
 TEST_F(RunFlow, DestinationRootIsRefusedAfterTheSourceIsDescribed) {
-    const ToolRun r = run({source, "/"});
-    EXPECT_EQ(r.status, 101);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("\"/\""), std::string::npos) << r.err;
-    EXPECT_EQ(calls(), Calls{info("W/Volumes/Macintosh HD")});
+    fs::create_directory_symlink("/", tmp / "root-link");
+    for (const std::string& given : {std::string("/"), std::string("//"), std::string("/./"),
+                                     std::string("/tmp/.."), (tmp / "root-link").string()}) {
+        clear_calls();
+        const ToolRun r = run({source, given});
+        EXPECT_EQ(r.status, 101) << given;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vxutil: Refusing to use the startup disk \"" + given +
+                             "\" as the destination volume\n");
+        EXPECT_EQ(calls(), Calls{info("W/Volumes/Macintosh HD")});
+    }
 }
 
 TEST_F(RunFlow, FileSystemChecks) {

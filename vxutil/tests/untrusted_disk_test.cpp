@@ -240,6 +240,21 @@ TEST_F(UntrustedDisk, CraftedListingsAndDisks) {
          1,
          "vxutil: Refusing to write through the link \"" + preboot + "\"",
          preboot_done},
+        // The update writes below System and Library too: they are checked first.
+        {"a link as the Preboot System folder",
+         {},
+         [&](UntrustedDisk& t) { link(t.outside / "folder", t.disk("disk3s2") / dst / "System"); },
+         1,
+         "vxutil: Refusing to write through the link \"" + preboot + "/System\"",
+         preboot_done},
+        {"a link as the Preboot Library folder",
+         {},
+         [&](UntrustedDisk& t) {
+             link(t.outside / "folder", t.disk("disk3s2") / dst / "System/Library");
+         },
+         1,
+         "vxutil: Refusing to write through the link \"" + preboot + "/System/Library\"",
+         preboot_done},
         {"a link as the Preboot CoreServices folder",
          {},
          [&](UntrustedDisk& t) {

@@ -280,7 +280,9 @@ TEST_F(Volumes, FailuresThatTheRunGoesOnFrom) {
         {"diskutil\tunmount\tdisk3s3\tsignal 9", {"vxutil: diskutil command failed"}},
         {"chflags\texit 1", {}},
         {"chflags\tsignal 15", {}},
-        {"cp\texit 1", {}},
+        // A copy that fails is told; the run goes on as after a failed bless.
+        {"cp\texit 1", {"vxutil: Recovery copy failed: cp status exit code: 1"}},
+        {"cp\tsignal 9", {"vxutil: Recovery copy failed: cp status signal: 9"}},
         {"bless\texit 5", {}},
         {"bless\tsignal 9", {}},
     };
@@ -316,6 +318,8 @@ TEST_F(Volumes, AMissingSourceRecoveryFolderCopiesNothingButStillUnmounts) {
     fs::remove_all(disk("disk1s3") / source_uuid);
     const ToolRun r = run_normally();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(own_lines(r.out), "vxutil: Recovery copy failed: cp status exit code: 1"))
+        << r.out;
     EXPECT_EQ(tree(disk("disk3s3")), Lines{destination_uuid + "/"});
     EXPECT_EQ(key("disk1s3", "Mounted"), "No");
     EXPECT_EQ(key("disk3s3", "Mounted"), "No");
@@ -339,6 +343,31 @@ TEST_F(Volumes, APrebootThatTheUpdateUnmountsIsMountedAgain) {
     EXPECT_EQ(std::count(c.begin(), c.end(), "diskutil | mount | disk3s2"), 2);
     EXPECT_TRUE(fs::is_regular_file(disk("disk3s2") / destination_uuid /
                                     "System/Library/CoreServices/boot.efi"));
+}
+
+// Today's layout: the hidden volumes' folders of a system in a volume group
+// are named by the group. The folders of both systems' groups stay, whichever
+// letter case they are in; other systems' folders go.
+TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
+    make_world({"--sealed"});
+    const std::string source_group = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
+    const std::string dest_group = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
+    write_file(disk("disk3s3") / dest_group / "more", "x");
+    fs::create_directories(disk("disk3s2") / "6e8a0c2e-4f1b-4d3c-b5e7-9a1c3e5f7b24");
+    const Lines before_preboot = tree(disk("disk3s2") / dest_group);
+    const Lines before_recovery = tree(disk("disk3s3") / dest_group);
+
+    const ToolRun r = run_normally();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(tree(disk("disk3s2") / dest_group), before_preboot);
+    EXPECT_EQ(tree(disk("disk3s3") / dest_group), before_recovery);
+    EXPECT_TRUE(fs::is_directory(disk("disk3s2") / "6e8a0c2e-4f1b-4d3c-b5e7-9a1c3e5f7b24"));
+    EXPECT_FALSE(fs::exists(disk("disk3s2") / "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42"));
+    EXPECT_FALSE(fs::exists(disk("disk3s3") / "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087"));
+    // The source's recovery files lie in its group's folder, not in the one
+    // its snapshot's UUID names: the copy fails, and says so.
+    EXPECT_TRUE(contains(own_lines(r.out), "vxutil: Recovery copy failed: cp status exit code: 1"))
+        << r.out;
 }
 
 TEST_F(Volumes, TheCleanUpNeverFollowsALink) {

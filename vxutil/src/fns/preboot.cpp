@@ -36,6 +36,10 @@ void complete_core_services(const std::string& volume_path,
 
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
                         const std::string& volume_root_directory) {
+    // The update, a tool that runs as root, writes below these folders: a link
+    // planted in their place would lead its writes elsewhere.
+    refuse_link(
+        RealFolder(volume_root_directory).child("System").child("Library").child("CoreServices"));
     say(run_diskutil({"apfs", "updatePreboot", volume_path}));
 
     // The update may leave the Preboot volume unmounted.

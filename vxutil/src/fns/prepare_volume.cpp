@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "files.h"
@@ -102,6 +103,8 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
         cp, {"-pfR", source->folder + "/", mount_point + "/" + volume_uuid}, Keep::nothing);
     if (r.spawn_error != 0)
         fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
+    // A Recovery volume left empty or half filled is told, as a bless that failed is.
+    if (!r.status.success()) say("vxutil: Recovery copy failed: cp status " + r.status.describe());
     run_diskutil({"unmount", source->volume_id});
     run_diskutil({"unmount", volume_id});
 }
@@ -120,20 +123,33 @@ void refuse_link(const RealFolder& folder) {
         stop("vxutil: Refusing to write through the link " + debug_quote(folder.path()));
 }
 
+std::vector<std::string> kept_uuids(const std::string& source_uuid, const VolumeInfo& source_info,
+                                    const VolumeInfo& destination_info) {
+    std::vector<std::string> kept{source_uuid};
+    for (const VolumeInfo* info : {&source_info, &destination_info}) {
+        const std::string* group = find_key(*info, "APFS Volume Group");
+        if (group != nullptr && is_uuid_name(*group)) kept.push_back(*group);
+    }
+    return kept;
+}
+
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
                                  const std::string& source_uuid) {
     const RealFolder top(mount_point);
-    if (top.ok()) remove_other_volume_folders(top, volume_uuid, source_uuid);
+    if (top.ok()) remove_other_volume_folders(top, volume_uuid, {source_uuid});
 }
 
 void remove_other_volume_folders(const RealFolder& top, const std::string& volume_uuid,
-                                 const std::string& source_uuid) {
+                                 const std::vector<std::string>& kept_uuids) {
     // The names are taken first and removed afterwards, so that the removals
     // cannot disturb the listing.
     std::vector<std::string> names;
     read_names(top.fd(), names);
     for (const std::string& name : names) {
-        if (!is_uuid_name(name) || name == volume_uuid || same_uuid(name, source_uuid)) continue;
+        if (!is_uuid_name(name) || name == volume_uuid ||
+            std::any_of(kept_uuids.begin(), kept_uuids.end(),
+                        [&](const std::string& kept) { return same_uuid(name, kept); }))
+            continue;
         struct stat st;
         if (::fstatat(top.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (const int e = remove_tree_at(top.fd(), name.c_str()); e != 0) {
@@ -172,7 +188,7 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
         // A hidden volume of the running system's own container keeps what it holds.
         const std::string* source_id = find_key(protect.source_info, role_key);
         if (source_id == nullptr || !same_volume_id(*source_id, volume_id))
-            remove_other_volume_folders(volume, volume_uuid, protect.source_uuid);
+            remove_other_volume_folders(volume, volume_uuid, protect.kept_uuids);
 
         make_volume_root(volume, volume_uuid, role_key);
     }

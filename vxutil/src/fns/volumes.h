@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "diskutil.h"
 #include "files.h"
@@ -17,15 +18,22 @@ struct RecoverySourceInfo {
 };
 
 // What no step on a hidden volume may harm: neither volume's own folder may
-// serve as a hidden volume's mount point, the source volume's UUID-named folder
-// stays on every hidden volume, and a hidden volume that the source volume uses
+// serve as a hidden volume's mount point, the folders of the systems in play
+// stay on every hidden volume, and a hidden volume that the source volume uses
 // too (a clone within the startup container) loses nothing.
 struct Protected {
     const std::string& source;       // the source argument
     const std::string& destination;  // the destination argument
-    const std::string& source_uuid;
+    // The source's UUID and the volume groups of both listings: a system of a
+    // volume group has its hidden volumes' folders named by the group.
+    const std::vector<std::string>& kept_uuids;
     const VolumeInfo& source_info;
 };
+
+// The UUIDs whose folders the clean-up keeps besides the volume's own: the
+// source's, and the "APFS Volume Group" of each listing that has one.
+std::vector<std::string> kept_uuids(const std::string& source_uuid, const VolumeInfo& source_info,
+                                    const VolumeInfo& destination_info);
 
 // Creates the Preboot and Recovery volumes that the destination's container lacks.
 // True when a creation command was run.
@@ -41,12 +49,12 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
                                   const Protected& protect);
 
 // Removes every folder at the top of the mounted volume whose name is a UUID
-// other than the volume's own and the source volume's, reporting each removal
-// or failure in a line.
+// other than the volume's own (letter case counts) and the kept ones (in
+// either letter case), reporting each removal or failure in a line.
 void remove_other_volume_folders(const std::string& mount_point, const std::string& volume_uuid,
                                  const std::string& source_uuid);
 void remove_other_volume_folders(const RealFolder& top, const std::string& volume_uuid,
-                                 const std::string& source_uuid);
+                                 const std::vector<std::string>& kept_uuids);
 
 // Stops the run on a link in the way of a folder that the run writes into.
 void refuse_link(const RealFolder& folder);
