@@ -8,9 +8,14 @@
 #   headless-session.sh stop DIR
 #
 # TRAY:    trayer       an XEmbed tray on Xvfb (the default)
-#          xfce4-panel  a StatusNotifierItem host (and XEmbed tray) on Xvfb
+#          xfce4-panel  a StatusNotifierItem host (and XEmbed tray) on Xvfb,
+#                       with xfwm4 as the window manager
+#          lxqt-panel   a StatusNotifierItem host on Xvfb
+#          plasmashell  Plasma's panel, a StatusNotifierItem host on Xvfb, with
+#                       kded5's watcher and KWin as the window manager
 #          waybar       a StatusNotifierItem host on sway, headless (Wayland)
-# NOTICES: dunst (the default) or xfce4-notifyd
+# NOTICES: dunst (the default), xfce4-notifyd, or plasmashell (Plasma's panel
+#          is its own notification server)
 #
 # sway refuses to run as root: when started by root, the Wayland session (its
 # bus included) belongs to the user nobody, and DIR/env exports VX_AS, the
@@ -21,7 +26,9 @@
 #
 # The screen is 1280x800; the panel's strip along the top (32 px) is kept out
 # of the work area, as a desktop's panel is. DIR/env exports it as
-# VX_WORKAREA="X Y WIDTH HEIGHT" on X11.
+# VX_WORKAREA="X Y WIDTH HEIGHT" on X11: published by the window manager where
+# the desktop has one, by this script where it has none. VX_WM names the
+# window manager ("none" without one).
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -110,8 +117,9 @@ start_trayer() {
     wait_until 10 "the system tray" "$tray_owned" _NET_SYSTEM_TRAY_S0
 }
 
-# One panel along the top holding only the tray plugin: without a stored
-# configuration the panel would load its default set of plugins.
+# xfwm4, and one panel along the top holding only the tray plugin: without a
+# stored configuration the panel would load its default set of plugins.
+#   start_xfce4_panel TRAY_OWNED_HELPER
 start_xfce4_panel() {
     local channels="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
     mkdir -p "$channels"
@@ -137,12 +145,140 @@ start_xfce4_panel() {
   </property>
 </channel>
 XML
-    # The settings daemon first: the panel reads its configuration from it.
+    # The settings daemon first: the window manager and the panel read their
+    # configuration from it.
     started xfconfd "$(xfce_helper xfconf/xfconfd)"
     wait_until 10 "xfconfd" bus_has org.xfce.Xfconf
+    start_wm "$1" wm xfwm4 --compositor=off
     # Without --disable-wm-check the panel waits for a window manager.
     started tray xfce4-panel --disable-wm-check
     wait_until 20 "the panel's tray" watcher_has_host
+}
+
+# One panel along the top holding only the status notifier plugin. Without a
+# theme the panel paints nothing of its own (all black on a bare X server).
+start_lxqt_panel() {
+    mkdir -p "$XDG_CONFIG_HOME/lxqt"
+    printf '[General]\ntheme=light\nicon_theme=hicolor\n' >"$XDG_CONFIG_HOME/lxqt/lxqt.conf"
+    cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<CONF
+[General]
+__userfile__=true
+
+[panel1]
+alignment=-1
+animation-duration=0
+background-color=#e8e8e8
+font-color=#000000
+hidable=false
+iconSize=22
+lineCount=1
+lockPanel=true
+opacity=100
+panelSize=$TRAY_HEIGHT
+plugins=statusnotifier
+position=Top
+width=100
+width-percent=true
+
+[statusnotifier]
+type=statusnotifier
+CONF
+    started tray lxqt-panel
+    wait_until 20 "the panel's tray" watcher_has_host
+}
+
+# Plasma as a person's session starts it: kded5 (which holds the
+# StatusNotifierWatcher), KWin without compositing (no GPU here), then
+# plasmashell with one panel along the top: the notifications applet (the
+# notification server lives in it), then the system tray with no entries of
+# its own (each is known and left out), so that the tray holds programs'
+# icons alone and grows away from the applet.
+#   start_plasma TRAY_OWNED_HELPER
+start_plasma() {
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 \
+        XDG_SESSION_TYPE=x11
+    cat >"$XDG_CONFIG_HOME/plasma-org.kde.plasma.desktop-appletsrc" <<'CONF'
+[Containments][1]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=0
+location=3
+plugin=org.kde.panel
+wallpaperplugin=org.kde.image
+
+[Containments][1][Applets][2]
+immutability=1
+plugin=org.kde.plasma.systemtray
+
+[Containments][1][Applets][2][Configuration]
+SystrayContainmentId=3
+
+[Containments][1][Applets][4]
+immutability=1
+plugin=org.kde.plasma.notifications
+
+[Containments][1][General]
+AppletOrder=4;2
+
+[Containments][3]
+activityId=
+formfactor=2
+immutability=1
+lastScreen=0
+location=3
+plugin=org.kde.plasma.private.systemtray
+wallpaperplugin=org.kde.image
+
+[Containments][3][General]
+extraItems=
+knownItems=org.kde.plasma.battery,org.kde.plasma.clipboard,org.kde.plasma.devicenotifier,org.kde.plasma.keyboardlayout,org.kde.plasma.manage-inputmethod,org.kde.plasma.mediacontroller,org.kde.plasma.notifications,touchpad
+CONF
+    cat >"$XDG_CONFIG_HOME/plasmashellrc" <<CONF
+[PlasmaViews][Panel 1][Defaults]
+thickness=$TRAY_HEIGHT
+CONF
+    started kded kded5
+    wait_until 60 "kded5's watcher" bus_has org.kde.StatusNotifierWatcher
+    KWIN_COMPOSE=N start_wm "$1" wm kwin_x11
+    started tray plasmashell --no-respawn
+    # The tray is in place once its notifications entry has taken the
+    # server's name (the watcher says a host is there before that).
+    wait_until 60 "the panel's tray" bus_has org.freedesktop.Notifications
+}
+
+# The panel's strip is drawn (no longer the bare root's black) and has not
+# changed for half a second: a panel that is still laying itself out would
+# pass for a change made by a program's icon.
+panel_drawn() {
+    local strip now
+    strip=$(import -window root -crop "${SCREEN_WIDTH}x${TRAY_HEIGHT}+0+0" +repage -depth 8 rgb:- 2>/dev/null |
+        md5sum) || return 1
+    now=$(date +%s%N)
+    if [[ "$strip" != "${LAST_STRIP:-}" ]]; then
+        LAST_STRIP=$strip STRIP_SINCE=$now
+        return 1
+    fi
+    [[ "$strip" != "$(head -c $((SCREEN_WIDTH * TRAY_HEIGHT * 3)) /dev/zero | md5sum)" ]] &&
+        ((now - STRIP_SINCE >= 500000000))
+}
+
+# WORKAREA: the window manager's work area (the first desktop's), once it
+# has taken the panel's strip out of it.
+WORKAREA=""
+wm_workarea() {
+    local x y w h
+    IFS=', ' read -r x y w h _ <<<"$(xprop -root -notype _NET_WORKAREA | sed 's/.*= //')"
+    [[ "$y" =~ ^[0-9]+$ ]] && ((y >= TRAY_HEIGHT && h > 0)) || return 1
+    WORKAREA="$x $y $w $h"
+}
+
+# start_wm TRAY_OWNED_HELPER NAME COMMAND...: a window manager, up once it
+# holds the screen's manager selection.
+start_wm() {
+    local tray_owned=$1 name=$2; shift 2
+    started "$name" "$@"
+    wait_until 60 "the window manager $name" "$tray_owned" WM_S0
 }
 
 # sway, headless, as the session's user, with waybar's tray along the top.
@@ -194,8 +330,11 @@ start() {
     local tray_owned="${3:?path of the tray-selection-owned helper}"
     local tray="${4:-trayer}" notices="${5:-dunst}"
     [[ -e "$D/pids" ]] && { say "$D/pids exists: stop that session first"; exit 1; }
-    [[ "$tray" =~ ^(trayer|xfce4-panel|waybar)$ ]] || { say "unknown tray $tray"; exit 2; }
-    [[ "$notices" =~ ^(dunst|xfce4-notifyd)$ ]] || { say "unknown notices $notices"; exit 2; }
+    [[ "$tray" =~ ^(trayer|xfce4-panel|lxqt-panel|plasmashell|waybar)$ ]] ||
+        { say "unknown tray $tray"; exit 2; }
+    [[ "$notices" =~ ^(dunst|xfce4-notifyd|plasmashell)$ ]] || { say "unknown notices $notices"; exit 2; }
+    [[ "$notices" != plasmashell || "$tray" == plasmashell ]] ||
+        { say "plasmashell's notices come with its panel"; exit 2; }
     mkdir -p "$D"/{home,config,cache,data,runtime}
     chmod 700 "$D/runtime"
     D="$(cd "$D" && pwd)"
@@ -225,20 +364,38 @@ start() {
     fi
     start_bus
 
-    # The tray first: Qt chooses how to reach a tray once, when it starts.
+    # The window manager, then the tray: Qt chooses how to reach a tray once,
+    # when it starts.
+    local wm=none
     case "$tray" in
     trayer) start_trayer "$tray_owned" ;;
-    xfce4-panel) start_xfce4_panel ;;
+    xfce4-panel)
+        wm=xfwm4
+        start_xfce4_panel "$tray_owned"
+        ;;
+    lxqt-panel) start_lxqt_panel ;;
+    plasmashell)
+        wm=kwin_x11
+        start_plasma "$tray_owned"
+        ;;
     waybar) start_sway_and_waybar ;;
     esac
-    [[ "$kind" == x11 ]] && publish_workarea "$workarea"
-
-    if [[ "$notices" == dunst ]]; then
-        start_dunst
-    else
-        started notices "$(xfce_helper notifyd/xfce4-notifyd)"
+    if [[ "$tray" =~ ^(lxqt-panel|plasmashell)$ ]]; then
+        wait_until 30 "the panel drawn" panel_drawn
     fi
-    wait_until 10 "$notices" bus_has org.freedesktop.Notifications
+    if [[ "$wm" != none ]]; then
+        wait_until 60 "the work area from $wm" wm_workarea
+        wm_workarea
+        workarea=$WORKAREA
+    elif [[ "$kind" == x11 ]]; then
+        publish_workarea "$workarea"
+    fi
+
+    case "$notices" in
+    dunst) start_dunst ;;
+    xfce4-notifyd) started notices "$(xfce_helper notifyd/xfce4-notifyd)" ;;
+    esac
+    wait_until 20 "$notices" bus_has org.freedesktop.Notifications
 
     if [[ "$kind" == x11 ]]; then
         echo "export DISPLAY='$DISPLAY'" >"$D/env"
@@ -249,9 +406,11 @@ start() {
 export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
 export HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'
 export XDG_DATA_HOME='$XDG_DATA_HOME' XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' NO_AT_BRIDGE=1
-export VX_WORKAREA='$workarea' VX_SESSION='$kind' VX_TRAY='$tray' VX_NOTICES='$notices'
+export VX_WORKAREA='$workarea' VX_SESSION='$kind' VX_TRAY='$tray' VX_NOTICES='$notices' VX_WM='$wm'
 export VX_AS='$AS'
 ENV
+    [[ "$tray" != plasmashell ]] ||
+        echo "export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_SESSION_TYPE=x11" >>"$D/env"
     trap - ERR
     say "up: $tray and $notices on $kind; . $D/env"
 }

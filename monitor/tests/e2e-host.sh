@@ -55,6 +55,9 @@ trap cleanup EXIT
 # shellcheck disable=SC1091
 . "$S/env"
 [[ "$VX_TRAY" == trayer ]] && SNI=0 || SNI=1
+# lxqt-panel and Plasma's panel say when their menu closed; xfce4-panel and
+# waybar never do.
+[[ "$VX_TRAY" =~ ^(lxqt-panel|plasmashell)$ ]] && SAYS_CLOSED=1 || SAYS_CLOSED=0
 
 # shellcheck disable=SC1091
 . "$HERE/test-lib.sh"
@@ -116,6 +119,8 @@ $VX_AS dbus-monitor --session \
 PIDS+=($!)
 notices_sent() { grep -c 'member=Notify' "$OUT/notify-calls.log"; }
 
+# The panel's strip without the monitor's icon: the icon is what changes.
+((SNI)) && shot panel-before
 platform=xcb
 [[ "$VX_SESSION" == wayland ]] && platform=wayland
 # vx.menu logs every change of a menu item; English texts. In an ASan build
@@ -182,12 +187,23 @@ window_geometry() {
         found=$(sway_windows name "$1" | head -n1)
         [[ -n "$found" ]] && echo "$found"
     else
+        # xwininfo, not xdotool: under a window manager's frame xdotool
+        # counts the frame's offset twice.
         local w
         w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
         [[ -n "$w" ]] || return 1
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        echo "$X $Y $WIDTH $HEIGHT"
+        xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+            /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
     fi
+}
+
+# frame_extents TITLE: "LEFT RIGHT TOP BOTTOM" of the window manager's frame
+# around the shown window with that title ("0 0 0 0" without a frame).
+frame_extents() {
+    local w extents
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    extents=$(xprop -id "$w" -notype _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    echo "${extents:-0 0 0 0}"
 }
 
 # 1. The icon.
@@ -201,11 +217,12 @@ tray_window() {
     done
     return 1
 }
-# A panel draws the icon itself: the one thing on the panel's plain strip.
+# A panel draws the icon itself: what the icon added to the panel's strip.
 panel_icon() {
     local box
     shot panel || return 1
-    box=$(/usr/bin/convert "$OUT/panel.png" -crop 1280x32+0+0 +repage -fuzz 15% -trim \
+    box=$(/usr/bin/convert "$OUT/panel-before.png" "$OUT/panel.png" -crop 1280x32+0+0 +repage \
+        -compose difference -composite -fuzz 15% -trim \
         -format '%w %h %X %Y' info: 2>/dev/null) || return 1
     read -r w h x y <<<"$box"
     ((w >= 8 && w <= 40 && h >= 8 && h <= 32)) && ICON="${x#+} ${y#+} $w $h"
@@ -271,7 +288,13 @@ if wants icon; then
     fi
     # Away from the menu: it closes.
     if [[ "$VX_SESSION" == wayland ]]; then click 640 500; else xdotool key Escape; fi
-    if ((SNI)); then
+    if ((SAYS_CLOSED)); then
+        if wait_for 10 logged '^vx.menu: the panel says when its menu closes'; then
+            pass "the panel said that its menu closed"
+        else
+            fail "the panel's menu did not close, or the monitor missed it"
+        fi
+    elif ((SNI)); then
         # These panels never say that their menu closed: the monitor finds it out.
         if wait_for 10 logged '^vx.menu: a menu drawn by the panel is taken as closed'; then
             pass "the monitor took the panel's menu as closed, unsaid"
@@ -304,6 +327,27 @@ if wants notice; then
         wait_for 10 in_dunst && pass "dunst shows notice $NID" || fail "dunst did not show it"
         shot notice
         $VX_AS dunstctl action 0
+    elif [[ "$NOTICES" == plasmashell ]]; then
+        # Plasma draws the notice as a window of its own kind; a click on
+        # its body is the default action (Plasma shows no button for it).
+        plasma_notice() {
+            local w
+            for w in $(xdotool search --onlyvisible --classname plasmashell 2>/dev/null); do
+                xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION || continue
+                eval "$(xdotool getwindowgeometry --shell "$w")"
+                return 0
+            done
+            return 1
+        }
+        if wait_for 10 plasma_notice; then
+            wait_for 10 painted "${WIDTH}x${HEIGHT}+${X}+${Y}"
+            shot notice
+            pass "Plasma shows notice $NID (${WIDTH}x${HEIGHT}+${X}+${Y})"
+            # Below the heading with its close button, on the text.
+            xdotool mousemove $((X + WIDTH / 3)) $((Y + HEIGHT - 20)) click 1
+        else
+            fail "Plasma did not show it"
+        fi
     else
         notice_window() {
             local w
@@ -471,8 +515,10 @@ if wants assistant; then
         fail "the assistant did not come up"
     fi
     if [[ "$VX_SESSION" == x11 ]]; then
+        # Where a window manager frames the window, the frame is what is placed.
         read -r AREA_X AREA_Y AREA_W _ <<<"$VX_WORKAREA"
-        ((X + WIDTH == AREA_X + AREA_W && Y == AREA_Y)) &&
+        read -r _ RIGHT TOP _ <<<"$(frame_extents "Full Disk Access")"
+        ((X + WIDTH + RIGHT == AREA_X + AREA_W && Y - TOP == AREA_Y)) &&
             pass "at the top right of the work area" ||
             fail "not at the top right of the work area ($VX_WORKAREA)"
     fi
