@@ -132,6 +132,38 @@ TEST_F(Files, AFailedCopyLeavesNoPartialFile) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dst)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), {}), 1) << "only the source is left";
+}
+
+// A copy cut once its bytes are written (a power cut, the engine's time limit)
+// leaves no file under the target's name, only its temporary, which the next
+// copy removes before it starts afresh; a link planted there goes as a link.
+TEST_F(Files, ACopyCutShortLeavesTheTargetAbsentAndIsDoneAgain) {
+    const fs::path src = root_ / "boot.efi", dst = root_ / "copy";
+    write(src, std::string(300000, 'b'));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        fns::cut_inside_copy = [] { ::_exit(0); };
+        std::string error;
+        fns::copy_new_file(src.string(), AT_FDCWD, dst.string(), error);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut was not reached";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dst)));
+    const fs::path partial = root_ / ".copy.vxutil-partial";
+    EXPECT_TRUE(fs::is_regular_file(partial));
+
+    fns::remove_partial_copy(AT_FDCWD, dst.string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+    fs::create_symlink(root_ / "elsewhere", partial);
+    std::string error;
+    ASSERT_TRUE(fns::copy_new_file(src.string(), AT_FDCWD, dst.string(), error)) << error;
+    EXPECT_EQ(read(dst), read(src));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "elsewhere")));
 }
 
 TEST_F(Files, JoinsPathsWithOneSlash) {

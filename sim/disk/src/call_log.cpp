@@ -74,6 +74,29 @@ void wait_for(const World& world, const std::string& name) {
     for (int i = 0; i < 6000 && !exists_no_follow(go); ++i) ::usleep(10000);
 }
 
+// Where a call whose caller was killed says that it has done its work.
+fs::path caller_killed_marker;
+
+void mark_caller_killed() {
+    try {
+        write_file(caller_killed_marker, "");
+    } catch (const SimError&) {
+    }
+}
+
+// Kills the caller by SIGKILL, as a cut of the run would, and waits until it
+// is gone (this process then belongs to another parent). The call then does
+// its work as usual, into pipes that nobody reads any more, and when it ends
+// it leaves WORLD/caller-killed behind.
+void kill_caller(const World& world) {
+    const pid_t caller = ::getppid();
+    std::signal(SIGPIPE, SIG_IGN);
+    ::kill(caller, SIGKILL);
+    for (int i = 0; i < 60000 && ::getppid() == caller; ++i) ::usleep(1000);
+    caller_killed_marker = world.root() / "caller-killed";
+    std::atexit(mark_caller_killed);
+}
+
 [[noreturn]] void act(const std::string& action, const Call& call, const std::string& where) {
     long long value = 0;
     if (action.rfind("exit ", 0) == 0 && parse_number(action.substr(5), value) && value < 256) {
@@ -132,6 +155,7 @@ void apply_fail_rules(const World& world, const Call& call, long long number) {
         if (tab == std::string::npos) throw SimError("rule without a TAB in " + where, 2);
         if (!rule_matches(line.substr(0, tab), call, number)) continue;
         const std::string action = line.substr(tab + 1);
+        if (action == "kill-caller") return kill_caller(world);
         if (action.rfind("wait ", 0) == 0 && action.size() > 5 &&
             action.find('/') == std::string::npos) {
             wait_for(world, action.substr(5));

@@ -266,6 +266,65 @@ int remove_tree_at(int dir_fd, const char* name) {
     return Removal().run(dir_fd, name);
 }
 
+void (*cut_inside_copy)() = nullptr;
+
+namespace {
+
+// The temporary name of a copy to `target`: hidden, in the same folder.
+std::string partial_name(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, at) + "." + target.substr(at) + ".vxutil-partial";
+}
+
+// Flushes the folder that holds `target`, so that a new name in it lasts. A
+// file system that cannot flush a folder says EINVAL; its entries last as its
+// files do.
+int flush_folder(int target_dir_fd, const std::string& target) {
+    Fd own;
+    if (target_dir_fd == AT_FDCWD) {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target.substr(0, slash);
+        own = Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (own.get() < 0) return errno;
+        target_dir_fd = own.get();
+    }
+    const int e = flush_to_disk(target_dir_fd);
+    return e == EINVAL ? 0 : e;
+}
+
+// Gives the whole temporary file its name; fails with EEXIST when something
+// has taken the name since the copy began, which is then left as it is.
+int put_in_place(int dir_fd, const std::string& from, const std::string& to) {
+#ifdef VXUTIL_RENAME_NOREPLACE
+    if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;  // else: a file system without it
+#endif
+    // A second name for the file, then the temporary one goes: a cut between
+    // the two leaves the whole file under both names.
+    if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(dir_fd, from.c_str(), 0);
+    return 0;
+}
+
+}  // namespace
+
+int flush_to_disk(int fd) {
+    // On macOS only F_FULLFSYNC asks the drive to write its own cache out too.
+#ifdef VXUTIL_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+void remove_partial_copy(int target_dir_fd, const std::string& target) {
+    ::unlinkat(target_dir_fd, partial_name(target).c_str(), 0);
+}
+
 bool copy_new_file(const std::string& source, int target_dir_fd, const std::string& target,
                    std::string& error) {
     static const std::string not_regular = "the source path is not an existing regular file";
@@ -285,9 +344,18 @@ bool copy_new_file(const std::string& source, int target_dir_fd, const std::stri
         error = not_regular;
         return false;
     }
+    // Only a new file is ever made: anything at the target, a link too, is left.
+    struct stat existing;
+    if (::fstatat(target_dir_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        error = os_error(EEXIST);
+        return false;
+    }
+    const std::string partial = partial_name(target);
+    remove_partial_copy(target_dir_fd, target);
     // O_EXCL: only a file that we create here is written (and removed on failure);
-    // a link planted at the target makes the open fail instead of writing through it.
-    Fd to(::openat(target_dir_fd, target.c_str(),
+    // a link planted at the temporary name makes the open fail instead of writing
+    // through it.
+    Fd to(::openat(target_dir_fd, partial.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (to.get() < 0) {
         error = os_error(errno);
@@ -295,10 +363,17 @@ bool copy_new_file(const std::string& source, int target_dir_fd, const std::stri
     }
     int e = copy_bytes(from.get(), to.get(), st.st_size);
     if (e == 0 && ::fchmod(to.get(), st.st_mode & 07777) != 0) e = errno;
+    if (e == 0 && cut_inside_copy != nullptr) cut_inside_copy();
+    if (e == 0) e = flush_to_disk(to.get());
     if (e == 0 && ::close(to.release()) != 0) e = errno;
+    if (e == 0) e = put_in_place(target_dir_fd, partial, target);
     if (e != 0) {
         error = os_error(e);
-        ::unlinkat(target_dir_fd, target.c_str(), 0);
+        ::unlinkat(target_dir_fd, partial.c_str(), 0);
+        return false;
+    }
+    if (const int flushed = flush_folder(target_dir_fd, target); flushed != 0) {
+        error = os_error(flushed);
         return false;
     }
     return true;

@@ -75,9 +75,25 @@ int remove_tree_at(int dir_fd, const char* name);
 // Copies the bytes of the regular file `source` (a link to one is followed) to
 // the new file `target` in the open folder `target_dir_fd` (or AT_FDCWD), which
 // must not exist yet, not even as a link, and gives it the source's permission
-// bits. On failure the partial target is removed and `error` holds the error's
-// description.
+// bits. The copy is written under a temporary name in the same folder (see
+// remove_partial_copy), flushed to the disk, renamed into place, never over an
+// entry that has taken the name meanwhile, and the folder is flushed: a run cut
+// at any moment leaves the target whole or absent. On failure the temporary is
+// removed and `error` holds the error's description.
 bool copy_new_file(const std::string& source, int target_dir_fd, const std::string& target,
                    std::string& error);
+
+// Waits until what the open file or folder holds is on the disk, not only in
+// the cache. Returns 0 or the errno value.
+int flush_to_disk(int fd);
+
+// Removes what an interrupted copy_new_file to `target` left under its
+// temporary name (a link as a link); nothing when there is none.
+void remove_partial_copy(int target_dir_fd, const std::string& target);
+
+// The copy's seam for tests: a test build of the tool sets it to cut a run
+// inside the copy, once the bytes are written and before they are flushed and
+// put in place. The tool itself never sets it.
+extern void (*cut_inside_copy)();
 
 }  // namespace fns

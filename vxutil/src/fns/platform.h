@@ -7,6 +7,8 @@
 //   the running program's path   getauxval(AT_EXECFN)   _NSGetExecutablePath   argv[0]
 //   close-on-exec pipes          pipe2                  pipe, then fcntl       pipe, then fcntl
 //   the boot file's bytes        copy_file_range        read and write         read and write
+//   the boot file put in place   renameat2, no replace  link, then unlink      link, then unlink
+//   a file flushed to the disk   fsync                  fcntl(F_FULLFSYNC)     fsync
 //
 // Children start through posix_spawn everywhere.
 #pragma once
@@ -15,6 +17,8 @@
 #define VXUTIL_PATH_FROM_AUXV
 #define VXUTIL_PIPE2
 #define VXUTIL_COPY_FILE_RANGE
+#define VXUTIL_RENAME_NOREPLACE
 #elif defined(__APPLE__) && !defined(VX_PORTABLE)
 #define VXUTIL_PATH_FROM_DYLD
+#define VXUTIL_FULLFSYNC
 #endif

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "files.h"
 #include "output.h"
 #include "volumes.h"
@@ -23,12 +25,19 @@ void complete_core_services(const std::string& volume_path,
              os_error(core_services.error()));
     if (core_services.created()) say("vxutil: Created Preboot CoreServices directory");
 
+    // What a run cut inside the copy left goes; the copy then starts afresh.
+    remove_partial_copy(core_services.fd(), "boot.efi");
     struct stat st;
     if (::fstatat(core_services.fd(), "boot.efi", &st, 0) == 0) return;
     std::string error;
     if (!copy_new_file(volume_path + "/System/Library/CoreServices/boot.efi", core_services.fd(),
                        "boot.efi", error))
         stop("vxutil: Unable to copy boot.efi to Preboot volume: " + error);
+    // A CoreServices folder made by this run must last as the file in it does.
+    if (core_services.created()) {
+        if (const int e = flush_to_disk(library.fd()); e != 0 && e != EINVAL)
+            stop("vxutil: Unable to copy boot.efi to Preboot volume: " + os_error(e));
+    }
     say("vxutil: Copied boot.efi to Preboot volume");
 }
 
