@@ -130,6 +130,10 @@ END {
     floor = v("vxutil.floor_ms") * 1000
     row("  for scale: own CPU of a program that only starts " r["vxutil.calls"] " children the same way",
         us(floor), "vxutil's run", floor > 0 && own > 0 ? times(own / floor) : "", "", "")
+    flush = v("vxutil.flush_ms") * 1000
+    row("  the boot file's flushes to the disk per run (wall time in " r["vxutil.flush_calls"] " fsync calls)",
+        us(flush), "spawn floor", floor > 0 && flush >= 0 ? times(flush / floor) : "", "<= 5 ms",
+        flush < 0 ? -1 : flush <= 5000)
     cfr = v("vxutil.copy_file_range")
     row("boot file copied in the kernel", cfr > 0 ? "yes (" cfr " copy_file_range calls)" : "no", "", "", "in the kernel", cfr < 0 ? -1 : cfr > 0)
 
