@@ -368,6 +368,17 @@ TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
     // its snapshot's UUID names: the copy fails, and says so.
     EXPECT_TRUE(contains(own_lines(r.out), "vxutil: Recovery copy failed: cp status exit code: 1"))
         << r.out;
+
+    // Given the source's Data volume, whose UUID names the group, the copy
+    // finds them.
+    make_world({"--sealed"});
+    const ToolRun data = run({(world / "Volumes/Macintosh HD - Data").string(), destination});
+    EXPECT_EQ(data.status, 0) << data.out << data.err;
+    EXPECT_FALSE(
+        contains(own_lines(data.out), "vxutil: Recovery copy failed: cp status exit code: 1"));
+    EXPECT_TRUE(fs::is_regular_file(disk("disk3s3") / destination_uuid / "BaseSystem.chunklist"));
+    EXPECT_EQ(read_file(disk("disk3s3") / destination_uuid / "BaseSystem.chunklist"),
+              read_file(disk("disk1s3") / source_group / "BaseSystem.chunklist"));
 }
 
 TEST_F(Volumes, TheCleanUpNeverFollowsALink) {
