@@ -8,14 +8,16 @@
 #   headless-session.sh stop DIR
 #
 # TRAY:    trayer       an XEmbed tray on Xvfb (the default)
+#          gnome-shell  GNOME Shell with the AppIndicator extension, nested
+#                       (Wayland) in a window on Xvfb; to try by hand
 #          xfce4-panel  a StatusNotifierItem host (and XEmbed tray) on Xvfb,
 #                       with xfwm4 as the window manager
 #          lxqt-panel   a StatusNotifierItem host on Xvfb
 #          plasmashell  Plasma's panel, a StatusNotifierItem host on Xvfb, with
 #                       kded5's watcher and KWin as the window manager
 #          waybar       a StatusNotifierItem host on sway, headless (Wayland)
-# NOTICES: dunst (the default), xfce4-notifyd, or plasmashell (Plasma's panel
-#          is its own notification server)
+# NOTICES: dunst (the default), xfce4-notifyd, or plasmashell or gnome-shell
+#          (that desktop's own notification server)
 #
 # sway refuses to run as root: when started by root, the Wayland session (its
 # bus included) belongs to the user nobody, and DIR/env exports VX_AS, the
@@ -242,9 +244,15 @@ CONF
     wait_until 60 "kded5's watcher" bus_has org.kde.StatusNotifierWatcher
     KWIN_COMPOSE=N start_wm "$1" wm kwin_x11
     started tray plasmashell --no-respawn
-    # The tray is in place once its notifications entry has taken the
-    # server's name (the watcher says a host is there before that).
-    wait_until 60 "the panel's tray" bus_has org.freedesktop.Notifications
+    # The watcher says a host is there before the tray is: the tray's own
+    # host takes a name of its own on the bus once it takes items; an item
+    # registered before that may never be shown.
+    wait_until 90 "the panel's tray" tray_host_on_bus
+}
+
+tray_host_on_bus() {
+    $AS dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -q '"org.kde.StatusNotifierHost-'
 }
 
 # The panel's strip is drawn (no longer the bare root's black) and has not
@@ -261,6 +269,31 @@ panel_drawn() {
     fi
     [[ "$strip" != "$(head -c $((SCREEN_WIDTH * TRAY_HEIGHT * 3)) /dev/zero | md5sum)" ]] &&
         ((now - STRIP_SINCE >= 500000000))
+}
+
+# GNOME Shell with the AppIndicator extension (its StatusNotifierItem host
+# and watcher), nested: a Wayland compositor inside a window on Xvfb, which
+# passes the X server's pointer and keys on to its clients. GNOME Shell is its
+# own notification server (through gjs). Where /run/systemd/seats exists but
+# logind does not answer (containers), gnome-shell gives up at start: it runs
+# in a mount namespace of its own, with empty /run/systemd and /run/dbus and
+# a private system bus there.
+start_gnome_shell() {
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome GSETTINGS_BACKEND=dconf
+    gsettings set org.gnome.shell disable-user-extensions false
+    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+    gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
+    gsettings set org.gnome.desktop.interface enable-animations false
+    local own_run="mount -t tmpfs none /run/systemd && mount -t tmpfs none /run/dbus &&
+        dbus-daemon --system --fork --nopidfile --print-pid=1 >'$D/system-bus.pid'"
+    MUTTER_DEBUG_DUMMY_MODE_SPECS="${SCREEN_WIDTH}x${SCREEN_HEIGHT}" \
+        started tray unshare -m --propagation private sh -c \
+        "$own_run && exec gnome-shell --nested --wayland --wayland-display=wayland-vx --sm-disable"
+    wait_until 10 "the private system bus" test -s "$D/system-bus.pid"
+    record system-bus "$(cat "$D/system-bus.pid")"
+    export WAYLAND_DISPLAY=wayland-vx
+    wait_until 90 "GNOME's notices" bus_has org.freedesktop.Notifications
+    wait_until 60 "the AppIndicator extension" watcher_has_host
 }
 
 # WORKAREA: the window manager's work area (the first desktop's), once it
@@ -330,11 +363,12 @@ start() {
     local tray_owned="${3:?path of the tray-selection-owned helper}"
     local tray="${4:-trayer}" notices="${5:-dunst}"
     [[ -e "$D/pids" ]] && { say "$D/pids exists: stop that session first"; exit 1; }
-    [[ "$tray" =~ ^(trayer|xfce4-panel|lxqt-panel|plasmashell|waybar)$ ]] ||
+    [[ "$tray" =~ ^(trayer|xfce4-panel|lxqt-panel|plasmashell|gnome-shell|waybar)$ ]] ||
         { say "unknown tray $tray"; exit 2; }
-    [[ "$notices" =~ ^(dunst|xfce4-notifyd|plasmashell)$ ]] || { say "unknown notices $notices"; exit 2; }
-    [[ "$notices" != plasmashell || "$tray" == plasmashell ]] ||
-        { say "plasmashell's notices come with its panel"; exit 2; }
+    [[ "$notices" =~ ^(dunst|xfce4-notifyd|plasmashell|gnome-shell)$ ]] ||
+        { say "unknown notices $notices"; exit 2; }
+    [[ ! "$notices" =~ ^(plasmashell|gnome-shell)$ || "$tray" == "$notices" ]] ||
+        { say "$notices's notices come with its panel"; exit 2; }
     mkdir -p "$D"/{home,config,cache,data,runtime}
     chmod 700 "$D/runtime"
     D="$(cd "$D" && pwd)"
@@ -362,6 +396,8 @@ start() {
     else
         start_xvfb
     fi
+    # GNOME's programs are Wayland clients of the shell nested on Xvfb.
+    [[ "$tray" == gnome-shell ]] && kind=wayland workarea=""
     start_bus
 
     # The window manager, then the tray: Qt chooses how to reach a tray once,
@@ -374,6 +410,7 @@ start() {
         start_xfce4_panel "$tray_owned"
         ;;
     lxqt-panel) start_lxqt_panel ;;
+    gnome-shell) start_gnome_shell ;;
     plasmashell)
         wm=kwin_x11
         start_plasma "$tray_owned"
@@ -400,8 +437,11 @@ start() {
     if [[ "$kind" == x11 ]]; then
         echo "export DISPLAY='$DISPLAY'" >"$D/env"
     else
-        echo "export WAYLAND_DISPLAY='$WAYLAND_DISPLAY' SWAYSOCK='$SWAYSOCK'" >"$D/env"
+        echo "export WAYLAND_DISPLAY='$WAYLAND_DISPLAY' SWAYSOCK='${SWAYSOCK:-}'" >"$D/env"
     fi
+    # The nested shell's window, for screenshots and input.
+    [[ "$tray" != gnome-shell ]] ||
+        echo "export DISPLAY='$DISPLAY' XDG_CURRENT_DESKTOP=GNOME" >>"$D/env"
     cat >>"$D/env" <<ENV
 export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
 export HOME='$HOME' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_CACHE_HOME='$XDG_CACHE_HOME'

@@ -12,20 +12,36 @@
 logged() { grep -qE "$1" "$OUT/app.log"; }
 
 # On trayer the icon and the menu are the monitor's own X windows; on
-# xfce4-panel the panel draws them (its tray's windows are of class
-# Wrapper-2.0). VX_TRAY comes from the session's env.
-menu_class() { [[ "${VX_TRAY:-trayer}" == xfce4-panel ]] && echo Wrapper-2.0 || echo VXMonitor; }
+# xfce4-panel and Plasma's panel the panel draws them (xfce's tray windows
+# are of class Wrapper-2.0). VX_TRAY comes from the session's env.
+menu_class() {
+    case "${VX_TRAY:-trayer}" in
+    xfce4-panel) echo Wrapper-2.0 ;;
+    plasmashell) echo plasmashell ;;
+    *) echo VXMonitor ;;
+    esac
+}
+
+# panel_baseline: keeps the panel's strip as it is before the monitor
+# starts, for a panel that shows more than the monitor's icon.
+panel_baseline() { screen && cp "$OUT/.screen.png" "$OUT/.panel-before.png"; }
 
 # Sets ICON to "X Y WIDTH HEIGHT": on trayer the X window of the monitor's
 # class inside the tray; on a panel that draws it, the one thing on the
-# panel's plain strip.
+# panel's plain strip, or what changed there since panel_baseline.
 ICON=""
 find_icon() {
     local w box
     if [[ "${VX_TRAY:-trayer}" != trayer ]]; then
         screen || return 1
-        box=$(/usr/bin/convert "$OUT/.screen.png" -crop 1280x32+0+0 +repage -fuzz 15% -trim \
-            -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+        if [[ -e "$OUT/.panel-before.png" ]]; then
+            box=$(/usr/bin/convert "$OUT/.panel-before.png" "$OUT/.screen.png" -crop 1280x32+0+0 \
+                +repage -compose difference -composite -fuzz 15% -trim \
+                -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+        else
+            box=$(/usr/bin/convert "$OUT/.screen.png" -crop 1280x32+0+0 +repage -fuzz 15% -trim \
+                -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+        fi
         read -r WIDTH HEIGHT X Y <<<"$box"
         ((WIDTH >= 8 && WIDTH <= 40)) && { ICON="${X#+} ${Y#+} $WIDTH $HEIGHT"; return 0; }
         return 1
@@ -38,7 +54,8 @@ find_icon() {
 }
 
 # The open menu (the largest visible window of the menu's class that is not
-# the assistant, nor a tooltip): sets MENU to "WxH+X+Y".
+# the assistant, nor a tooltip, nor as wide as the screen like a panel or a
+# desktop): sets MENU to "WxH+X+Y".
 MENU=""
 find_menu() {
     local w best=0
@@ -46,7 +63,7 @@ find_menu() {
     for w in $(xdotool search --onlyvisible --classname "$(menu_class)" 2>/dev/null); do
         [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Full Disk Access"* ]] && continue
         eval "$(xdotool getwindowgeometry --shell "$w")"
-        ((WIDTH > 60 && HEIGHT > 100 && WIDTH * HEIGHT > best)) || continue
+        ((WIDTH > 60 && WIDTH < 1280 && HEIGHT > 100 && WIDTH * HEIGHT > best)) || continue
         best=$((WIDTH * HEIGHT))
         MENU="${WIDTH}x${HEIGHT}+${X}+${Y}"
     done

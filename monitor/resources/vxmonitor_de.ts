@@ -88,6 +88,22 @@
         <translation>Sicherung fehlgeschlagen</translation>
     </message>
     <message>
+        <source>BackupStopped</source>
+        <translation>Sicherung abgebrochen</translation>
+    </message>
+    <message>
+        <source>NoGoodBackupForDays</source>
+        <translation>Seit %1 Tagen keine erfolgreiche Sicherung</translation>
+    </message>
+    <message>
+        <source>DaysAgo</source>
+        <translation>vor %1 Tagen</translation>
+    </message>
+    <message>
+        <source>LastGoodDaysAgo</source>
+        <translation>letzte erfolgreiche Sicherung vor %1 Tagen</translation>
+    </message>
+    <message>
         <source>BackupExplanation</source>
         <translation>Vorlix öffnen, um die Einzelheiten zu sehen.</translation>
     </message>

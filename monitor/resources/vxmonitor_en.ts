@@ -88,6 +88,22 @@
         <translation>Backup failed</translation>
     </message>
     <message>
+        <source>BackupStopped</source>
+        <translation>Backup stopped</translation>
+    </message>
+    <message>
+        <source>NoGoodBackupForDays</source>
+        <translation>No good backup for %1 days</translation>
+    </message>
+    <message>
+        <source>DaysAgo</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>LastGoodDaysAgo</source>
+        <translation>last good backup %1 days ago</translation>
+    </message>
+    <message>
         <source>BackupExplanation</source>
         <translation>Open Vorlix to see the details.</translation>
     </message>

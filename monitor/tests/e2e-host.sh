@@ -228,7 +228,7 @@ panel_icon() {
     ((w >= 8 && w <= 40 && h >= 8 && h <= 32)) && ICON="${x#+} ${y#+} $w $h"
 }
 icon_shown() {
-    logged '^vx.monitor: status image vx.tiff' || return 1
+    logged '^vx.monitor: status image vx.svg' || return 1
     if ((SNI)); then menu_shows . && panel_icon; else tray_window; fi
 }
 if wait_for 15 icon_shown; then
@@ -281,6 +281,26 @@ if wants icon; then
     else
         fail "a click on the icon opened no menu"
     fi
+    if ((SAYS_CLOSED)); then
+        # These panels draw the menu as a window of their own; it stays open
+        # while the monitor fills it in (the next run, from the schedule
+        # lister), and for a while after.
+        panel_menu_open() {
+            local w
+            for w in $(xdotool search --onlyvisible --classname "$VX_TRAY" 2>/dev/null); do
+                eval "$(xdotool getwindowgeometry --shell "$w")"
+                ((WIDTH > 60 && WIDTH < 1280 && HEIGHT > 100)) && return 0
+            done
+            return 1
+        }
+        if wait_for 10 panel_menu_open && wait_for 10 logged '^vx.menu: item 2026-03-06 02:00' &&
+            ! wait_for 2 eval '! panel_menu_open'; then
+            shot icon-menu
+            pass "the panel's menu stays open as the monitor fills it in"
+        else
+            fail "the panel's menu closed by itself"
+        fi
+    fi
     if [[ "$VX_SESSION" == wayland ]]; then
         # The panel passed both clicks on in turn: the left one is done with.
         [[ -z "$(sway_windows app_id VXMonitor)" ]] && pass "a left click opened no window" ||
@@ -311,7 +331,7 @@ runs=0
 if wants notice; then
     engine start daily
     engine item "Macintosh HD" 1 1
-    wait_for 10 logged '^vx.monitor: status image running.tiff' ||
+    wait_for 10 logged '^vx.monitor: status image running.svg' ||
         fail "the icon did not switch for the run"
     engine finish daily failure
     runs=$((runs + 1))
@@ -380,7 +400,7 @@ if wants stop; then
     engine start daily
     engine item "Macintosh HD" 1 1
     engine file "Users/demo/file.txt" 5 10
-    wait_for 10 logged '^vx.monitor: status image running.tiff' ||
+    wait_for 10 logged '^vx.monitor: status image running.svg' ||
         fail "the icon did not switch for the run"
     alerts=$(count '^vx.monitor: alert')
     if ((SNI)); then

@@ -44,6 +44,7 @@ class FakeStatusItem : public StatusItem {
     void setEnabled(bool on) override { enabled = on; }
     void setVisible(bool on) override { visible = on; }
     void setToolTip(const std::string& text) override { toolTip = text; }
+    void setAttention(bool on) override { attention = on; }
 
     std::string image;
     bool isTemplate = false;
@@ -51,6 +52,7 @@ class FakeStatusItem : public StatusItem {
     bool enabled = false;
     bool visible = true;
     std::string toolTip;
+    bool attention = false;
     Menu* menu = nullptr;
 
   private:
@@ -145,11 +147,13 @@ class FakePlatform : public Platform {
     void startDetached(const std::string& program, const std::vector<std::string>& args) override;
     std::string localizedString(const std::string& key) const override;
     void terminate() override { events.push_back("terminate"); }
+    void log(const std::string& line) override { logged.push_back(line); }
 
     // What the controller did, in order: "beep", "sound NAME", "notify SUBTITLE",
     // "open PATH", "status-image NAME", "remove-notification ID", ...
     std::vector<std::string> events;
     std::vector<UserNotification> delivered;
+    std::vector<std::string> logged;  // lines of the monitor's log
     bool notificationsActable = true;
     UserNotificationCenterDelegate* delegate = nullptr;
     FakeStatusItem* statusItem = nullptr;

@@ -68,6 +68,49 @@ TEST(Text, Utf8Validity) {
     EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));  // surrogate
 }
 
+// What a failed run's error file gives the notice and the tooltips: one line
+// that reads as it is, of bounded length.
+TEST(Text, FirstShownLineIsTheFirstLineWithTextMadeSafeToShow) {
+    const std::string a199(199, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    };
+    for (const Case& c : {
+             Case{"plain", "rsync error (code 23)\nmore\n", "rsync error (code 23)"},
+             Case{"blankLinesFirst", "\n \t\r\n\xe2\x80\xa8\n  disk full  \nnext", "disk full"},
+             Case{"controls",
+                  "a\x1b[31mb\x7f\xc2\x9b\x01"
+                  "c\td",
+                  "a[31mbc d"},
+             Case{"bidiFormats", "file\xe2\x80\xaetxt.exe\xe2\x81\xa6x\xe2\x80\x8f",
+                  "filetxt.exex"},
+             Case{"notUtf8", "bad \xff\xc3 byte", "bad \xef\xbf\xbd\xef\xbf\xbd byte"},
+             Case{"onlyControls", "\x1b\x07\n\xe2\x80\xae", ""},
+             Case{"empty", "", ""},
+             Case{"exactly200", std::string(200, 'x'), std::string(200, 'x')},
+             Case{"cutAt200", std::string(300, 'x'), std::string(200, 'x') + "\u2026"},
+             // The 200th character is two bytes: kept whole.
+             Case{"cutOnACharacter", a199 + "\xc3\xa9\xc3\xa9", a199 + "\xc3\xa9\u2026"},
+             Case{"noSpaceBeforeTheEllipsis", std::string(199, 'x') + " yz",
+                  std::string(199, 'x') + "\u2026"},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstShownLine(c.bytes), c.shown);
+        EXPECT_TRUE(isValidUtf8(firstShownLine(c.bytes)));
+    }
+}
+
+TEST(LocalDates, DayNumbersAreConsecutiveAcrossMonthsYearsAndLeapDays) {
+    EXPECT_EQ(dayNumber(1970, 1, 1), 0);
+    EXPECT_EQ(dayNumber(2026, 3, 5) - dayNumber(2026, 2, 24), 9);
+    EXPECT_EQ(dayNumber(2024, 3, 1) - dayNumber(2024, 2, 28), 2);
+    EXPECT_EQ(dayNumber(2100, 3, 1) - dayNumber(2100, 2, 28), 1);
+    EXPECT_EQ(dayNumber(2027, 1, 1) - dayNumber(2026, 12, 31), 1);
+    EXPECT_EQ(dayNumber(1969, 12, 31), -1);
+}
+
 TEST(PreferenceDomain, ReadsTopLevelKeys) {
     const PreferenceDomain d = parsePreferenceDomain(
         "; written by the pane\nPlaySound=true\nSound = \"Glass\"\nSnoozeBegin=22\n"

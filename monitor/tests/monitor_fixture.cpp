@@ -27,6 +27,7 @@ MonitorTest::MonitorTest() : engine(root.path()), paths(root.path()) {
                         {"BackupExplanation", "Open Vorlix for details."},
                         {"CopyingStatus", "Copying files"},
                         {"PreflightStatus", "Preparing"}};
+    platform.strings["BackupStopped"] = "Backup stopped";
 }
 
 void MonitorTest::launch() {

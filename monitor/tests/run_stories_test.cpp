@@ -80,6 +80,7 @@ struct EndCase {
     std::vector<std::pair<std::string, std::string>> errors;  // type, error file text
     bool failedBefore;
     bool expectFailed;
+    bool expectStopped = false;
 };
 
 class RunEnd : public MonitorTest, public ::testing::WithParamInterface<EndCase> {};
@@ -101,8 +102,9 @@ TEST_P(RunEnd, ResultComesFromTheFlaggedTypesInOrder) {
 
     EXPECT_EQ(controller->backupFailed, c.expectFailed);
     const std::vector<std::string> failed{"status-image vx.tiff", "beep", "notify Backup failed"};
-    const std::vector<std::string> good{"status-image vx.tiff", "sound Glass",
-                                        "notify Backup completed"};
+    const std::vector<std::string> good{
+        "status-image vx.tiff", "sound Glass",
+        c.expectStopped ? "notify Backup stopped" : "notify Backup completed"};
     EXPECT_EQ(platform.events, c.expectFailed ? failed : good);
     for (const auto& type : c.checkFiles) EXPECT_FALSE(exists(engine.checkFile(type))) << type;
 }
@@ -112,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"good", {"daily"}, {}, true, false},
         EndCase{"failed", {"daily"}, {{"daily", "rsync error (code 23)\n"}}, false, true},
-        EndCase{"stoppedByUser", {"weekly"}, {{"weekly", "Backup stopped by user\n"}}, true, false},
+        EndCase{"stoppedByUser",
+                {"weekly"},
+                {{"weekly", "Backup stopped by user\n"}},
+                true,
+                false,
+                true},
         EndCase{"stoppedIsCaseSensitive", {"weekly"}, {{"weekly", "Stopped By User"}}, false, true},
         EndCase{"laterTypeWins", {"daily", "weekly"}, {{"daily", "error"}}, true, false},
         EndCase{"laterFailureWins", {"daily", "monthly"}, {{"monthly", "error"}}, false, true},
@@ -207,7 +214,10 @@ TEST_F(MonitorTest, AFailureNoticeStaysAndEachNoticeSaysWhatTheDesktopLetsTheUse
     const UserNotification failed = runEnds(vxsim::Outcome::Failure);
     EXPECT_TRUE(failed.staysUntilActedOn);
     EXPECT_EQ(failed.actionButtonTitle, "Open Vorlix");
-    EXPECT_EQ(failed.informativeText, "Open Vorlix for details.");
+    // The error file's first line, then what to do.
+    EXPECT_EQ(failed.informativeText,
+              "rsync error: some files could not be transferred (code 23)\n"
+              "Open Vorlix for details.");
 
     platform.notificationsActable = false;
     const UserNotification good = runEnds(vxsim::Outcome::Success);
@@ -227,7 +237,7 @@ TEST_F(MonitorTest, ARunTheMenuFindsBeforeAnIdleTickGetsItsNoticeHoweverSoonItEn
     // Stopped from the menu before the next tick.
     engine.finishRun("daily", vxsim::Outcome::Stopped, someTime());
     platform.advance(2s);
-    EXPECT_EQ(notices(), std::vector<std::string>{"notify Backup completed"});
+    EXPECT_EQ(notices(), std::vector<std::string>{"notify Backup stopped"});
     EXPECT_TRUE(controller->idleTimer && controller->idleTimer->isValid());
 }
 

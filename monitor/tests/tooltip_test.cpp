@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup completed",
                                 "Next backup: 2026-03-06 02:00"},
                       StartCase{"failedNothingScheduled", true, nullptr,
-                                "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup failed",
+                                "Vorlix\nLast backup: 2026-03-05 09:07 \u2013 Backup failed\n"
+                                "rsync error",
                                 "No backups scheduled"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -88,7 +89,10 @@ TEST_F(ToolTipTest, ARunShowsItsProgressAndAtItsEndTheNewResult) {
     engine.finishRun("weekly", vxsim::Outcome::Failure, std::time(nullptr));
     platform.advance(2s);
     EXPECT_NE(tip().find("\nLast backup: 20"), std::string::npos) << tip();
-    EXPECT_NE(tip().find(" \u2013 Backup failed\nNext backup: 2026-03-06 02:00"), std::string::npos)
+    EXPECT_NE(tip().find(" \u2013 Backup failed\n"
+                         "rsync error: some files could not be transferred (code 23)\n"
+                         "Next backup: 2026-03-06 02:00"),
+              std::string::npos)
         << tip();
     EXPECT_EQ(tip().find("2026-03-05 09:07"), std::string::npos) << "still the old date: " << tip();
 }

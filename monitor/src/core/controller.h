@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void setDoNotDisturbTimer(std::int32_t hours);
     void endDoNotDisturb();
     void checkSnoozeSchedule();
+    // The same with the preference domain and the local time the tick has read.
+    void checkSnoozeSchedule(const PreferenceDomain& domain, const LocalTime& now);
 
     // Privacy assistant (controller_assistant.cpp).
     void checkPrivacyAssistant();
@@ -93,6 +96,25 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // The user closed the window some other way (Escape, the window's close
     // button): it stays away until the request is made anew.
     void privacyAssistantDismissed();
+
+    // The overdue warning and the icon's attention mark (controller_attention.cpp).
+    // The last good run's date is read at start-up and at a run's end; the
+    // ticks compare it with the date they already have.
+    void refreshLastGoodBackup();
+    void checkOverdue(const PreferenceDomain& domain, const LocalTime& now);
+    // Days since the last good run while that is more than the setting allows.
+    std::optional<std::int64_t> overdueDays() const { return overdueDays_; }
+    // The icon carries the mark after a failed run and with each overdue
+    // warning, until the menu opens or a good run ends.
+    bool attention() const { return attention_; }
+
+    // Settings (controller_settings.cpp): the value of a preference, or
+    // `fallback` when it is absent; a value that cannot be used (of another
+    // type, or outside lowest..highest) is logged once and `fallback` used.
+    bool boolPreference(const PreferenceDomain& domain, const std::string& key, bool fallback);
+    std::int64_t integerPreference(const PreferenceDomain& domain, const std::string& key,
+                                   std::int64_t fallback, std::int64_t lowest,
+                                   std::int64_t highest);
 
     // The status item's tooltip (controller_tooltip.cpp): the status line's
     // text and the next scheduled run. refreshToolTip also reads the last
@@ -171,6 +193,24 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // The last backup's date and time as the status line shows them; nothing
     // without a last backup type or a valid stamp in its file.
     std::optional<std::string> lastBackupDateText() const;
+    // The first line of the type's error file that has something to show,
+    // and whether the user stopped that run; read within the small-file bound.
+    struct ErrorSight {
+        std::string reason;
+        bool stopped = false;
+    };
+    ErrorSight readErrorFile(BackupType type) const;
+    void setAttention(bool on);
+    // Delivers a notice titled "Vorlix" that the user can act on (a click or
+    // its button opens the pane) where the desktop allows.
+    void deliverNotice(const std::string& subtitle, const std::string& reason, bool stays);
+    // A value that cannot be used, once for each key and value.
+    void reportSetting(const std::string& key, const std::string& value, const std::string& why,
+                       const std::string& used);
+    // The string table's text for key with "%1" replaced by number.
+    std::string localizedWithNumber(const char* key, std::int64_t number) const;
+    // What the status line adds to the last backup's date while backups are overdue.
+    std::string overdueSuffix() const;
     // The last-backup-type file's type; empty when the file is missing, and
     // when it names no known type.
     std::optional<std::optional<BackupType>> readLastBackupType() const;
@@ -204,6 +244,20 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     bool toolTipRunsListed_ = false;
     // The user put the assistant away while the request stays.
     bool assistantDismissed_ = false;
+    // The last reported run was stopped by the user; the first line of the
+    // last failed run's error file.
+    bool lastRunStopped_ = false;
+    std::string failureReason_;
+    bool attention_ = false;
+    // Local calendar days (local_time.h): of the last good run known, of the
+    // monitor's first start, of the last overdue warning.
+    std::optional<std::int64_t> lastGoodDay_;
+    bool lastGoodFromRun_ = false;  // lastGoodDay_ is the date the status line shows
+    bool runsKnown_ = false;        // the engine has left a last backup's date
+    std::optional<std::int64_t> watchingSinceDay_;
+    std::optional<std::int64_t> overdueNoticeDay_;
+    std::optional<std::int64_t> overdueDays_;
+    std::set<std::string> reportedSettings_;
 };
 
 }  // namespace vx

@@ -83,8 +83,10 @@ void VXMController::updateMenu() {
 
 void VXMController::refreshLastBackup(bool running) {
     if (running) return;  // the status line shows the run's progress
-    if (MenuItem* line = statusLine())
-        line->setTitle(lastBackupDateText().value_or(kLastBackupUnknown));
+    if (MenuItem* line = statusLine()) {
+        const auto date = lastBackupDateText();
+        line->setTitle(date ? *date + overdueSuffix() : kLastBackupUnknown);
+    }
     setResultImage();
 }
 

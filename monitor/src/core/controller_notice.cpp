@@ -4,32 +4,42 @@
 namespace vx {
 
 void VXMController::showCompletedWindow() {
-    UserNotification notification;
-    notification.title = "Vorlix";
-
     menuImage = kIdleImage;
     if (statusItem) statusItem->setImage(menuImage, true);
 
     if (const auto type = readLastBackupType()) lastBackupType = *type;
 
-    notification.subtitle =
-        platform_.localizedString(backupFailed ? "BackupFailure" : "BackupSuccess");
+    // A stopped run is no failure, but nor is it a completed backup.
+    const char* subtitle = backupFailed      ? "BackupFailure"
+                           : lastRunStopped_ ? "BackupStopped"
+                                             : "BackupSuccess";
     showResultImage();
-
-    // The text tells what the desktop lets the user do with the notice.
-    const bool actable = platform_.notificationsCanBeActedOn();
-    notification.informativeText =
-        platform_.localizedString(actable ? "BackupExplanation" : "BackupExplanationFromMenu");
-    if (actable) notification.actionButtonTitle = platform_.localizedString("NoticeAction");
-    notification.defaultSound = true;
     // A failure waits for the user; a success may go by itself.
-    notification.staysUntilActedOn = backupFailed;
-
-    platform_.setUserNotificationCenterDelegate(this);
-    platform_.deliverNotification(notification);
+    deliverNotice(platform_.localizedString(subtitle), backupFailed ? failureReason_ : "",
+                  backupFailed);
 
     cleanup(this);
     refreshToolTip();
+}
+
+void VXMController::deliverNotice(const std::string& subtitle, const std::string& reason,
+                                  bool stays) {
+    UserNotification notification;
+    notification.title = "Vorlix";
+    notification.subtitle = subtitle;
+    // The text tells what the desktop lets the user do with the notice; a
+    // reason comes first, on a line of its own.
+    const bool actable = platform_.notificationsCanBeActedOn();
+    notification.informativeText =
+        platform_.localizedString(actable ? "BackupExplanation" : "BackupExplanationFromMenu");
+    if (!reason.empty())
+        notification.informativeText = reason + "\n" + notification.informativeText;
+    if (actable) notification.actionButtonTitle = platform_.localizedString("NoticeAction");
+    notification.defaultSound = true;
+    notification.staysUntilActedOn = stays;
+
+    platform_.setUserNotificationCenterDelegate(this);
+    platform_.deliverNotification(notification);
 }
 
 void VXMController::userNotificationCenterDidActivateNotification(const UserNotification& n) {

@@ -1,6 +1,7 @@
 // Run detection, the two polling loops and the end of a run.
 #include "controller.h"
 #include "pid_file.h"
+#include "text.h"
 
 namespace vx {
 
@@ -74,7 +75,12 @@ void VXMController::idleTimerTick() {
     rememberTick(history);
     if (ended) backupFinished();
     checkPrivacyAssistant();
-    checkSnoozeSchedule();
+    // One read of the settings and the clock for both checks.
+    const PreferenceDomain domain = platform_.preferenceDomain();
+    const LocalTime now = platform_.localTime(platform_.now());
+    checkSnoozeSchedule(domain, now);
+    // The first tick runs before start-up has finished; start-up checks then.
+    if (statusItem) checkOverdue(domain, now);
 }
 
 void VXMController::backupTimerTick() {
@@ -107,25 +113,46 @@ void VXMController::rememberTick(std::optional<FileStamp> history) {
     lastTick_ = TickSight{std::move(history), checkFlags()};
 }
 
+VXMController::ErrorSight VXMController::readErrorFile(BackupType type) const {
+    const auto bytes = fm.contentsAtPath(paths_.errorFile(type), FileManager::kSmallFile);
+    if (!bytes) return {};
+    const bool stopped = isValidUtf8(*bytes) && bytes->find("stopped by user") != std::string::npos;
+    return {firstShownLine(*bytes), stopped};
+}
+
 void VXMController::backupFinished() {
     const PreferenceDomain domain = platform_.preferenceDomain();
+    bool flagged = false;
     for (BackupType type : kBackupTypes) {
         if (!shouldCheckLog(type)) continue;
+        flagged = true;
         const std::string errorFile = paths_.errorFile(type);
+        failureReason_.clear();
         if (fm.fileExistsAtPath(errorFile)) {
             // Unreadable text counts as a failure: "stopped by user" is not in it.
             const std::string text = fm.utf8TextAtPath(errorFile).value_or("");
             backupFailed = text.find("stopped by user") == std::string::npos;
+            if (backupFailed) failureReason_ = readErrorFile(type).reason;
         } else {
             backupFailed = false;
         }
+        lastRunStopped_ = !backupFailed && fm.fileExistsAtPath(errorFile);
     }
     if (backupFailed) {
         platform_.beep();
-    } else if (domain.boolValue("PlaySound").value_or(false) && finishedSound) {
+    } else if (boolPreference(domain, "PlaySound", false) && finishedSound) {
         finishedSound->play();
     }
+    // A failure stays marked on the icon until the menu has been opened; a
+    // good run takes the mark away.
+    if (backupFailed) {
+        setAttention(true);
+    } else if (flagged && !lastRunStopped_) {
+        setAttention(false);
+    }
     showCompletedWindow();
+    refreshLastGoodBackup();
+    checkOverdue(domain, platform_.localTime(platform_.now()));
 }
 
 void VXMController::setResultImage() {
@@ -134,11 +161,23 @@ void VXMController::setResultImage() {
     lastBackupType = *type;
     if (!lastBackupType) return;
     backupFailed = fm.fileExistsAtPath(paths_.errorFile(*lastBackupType));
+    if (backupFailed) {
+        const ErrorSight sight = readErrorFile(*lastBackupType);
+        lastRunStopped_ = sight.stopped;
+        failureReason_ = sight.reason;
+    } else {
+        lastRunStopped_ = false;
+        failureReason_.clear();
+    }
     showResultImage();
 }
 
 void VXMController::showResultImage() {
-    if (MenuItem* line = statusLine()) line->setImage(backupFailed ? kFailureImage : kSuccessImage);
+    MenuItem* line = statusLine();
+    if (!line) return;
+    line->setImage(backupFailed ? kFailureImage : kSuccessImage);
+    // The result's image says that it failed; the pointer on it, why.
+    line->setToolTip(backupFailed ? failureReason_ : std::string());
 }
 
 void VXMController::cleanup(void* /*sender*/) {

@@ -33,8 +33,16 @@ bool insideSnoozeWindow(std::int64_t hour, std::int64_t begin, std::int64_t end)
 
 void VXMController::restoreDoNotDisturbDuration() {
     if (!doNotDisturbMenu) return;
-    std::int64_t hours = platform_.defaultsInteger(kDurationKey).value_or(0);
+    const auto stored = platform_.defaultsInteger(kDurationKey);
+    std::int64_t hours = stored.value_or(0);
     if (hours == 0) hours = kDefaultDoNotDisturbHours;
+    const std::string used = std::to_string(kDefaultDoNotDisturbHours) + " hours";
+    if (!stored) {
+        if (const auto text = platform_.defaultsString(kDurationKey))
+            reportSetting(kDurationKey, *text, "is not a whole number", used);
+    } else if (hours < kShortestDoNotDisturb || hours > kLongestDoNotDisturb) {
+        reportSetting(kDurationKey, std::to_string(hours), "is not within 1 to 8", used);
+    }
     tickDuration(hours);
 }
 
@@ -105,12 +113,14 @@ void VXMController::holdNextRun(const std::string& text) {
 }
 
 void VXMController::checkSnoozeSchedule() {
-    const TimePoint now = platform_.now();
-    const std::int64_t hour = platform_.localTime(now).hour;
-    const PreferenceDomain domain = platform_.preferenceDomain();
+    checkSnoozeSchedule(platform_.preferenceDomain(), platform_.localTime(platform_.now()));
+}
+
+void VXMController::checkSnoozeSchedule(const PreferenceDomain& domain, const LocalTime& now) {
+    const std::int64_t hour = now.hour;
 
     // Only a value that says false hides the status item.
-    if (statusItem) statusItem->setVisible(domain.boolValue("ShowInMenuBar").value_or(true));
+    if (statusItem) statusItem->setVisible(boolPreference(domain, "ShowInMenuBar", true));
 
     bool paused = fm.fileExistsAtPath(paths_.pausedMarker());
     // After a sleep the timer fires late: the period ends here once its hours
@@ -129,10 +139,10 @@ void VXMController::checkSnoozeSchedule() {
         return;
     }
 
-    const bool scheduleOn = domain.boolValue("Repeating").value_or(false) &&
-                            domain.boolValue("SnoozeEnabled").value_or(false);
-    const std::int64_t begin = domain.integerValue("SnoozeBegin").value_or(kDefaultSnoozeBegin);
-    const std::int64_t end = domain.integerValue("SnoozeEnd").value_or(kDefaultSnoozeEnd);
+    const bool repeating = boolPreference(domain, "Repeating", false);
+    const bool scheduleOn = boolPreference(domain, "SnoozeEnabled", false) && repeating;
+    const std::int64_t begin = integerPreference(domain, "SnoozeBegin", kDefaultSnoozeBegin, 0, 23);
+    const std::int64_t end = integerPreference(domain, "SnoozeEnd", kDefaultSnoozeEnd, 0, 23);
 
     if (scheduleOn && insideSnoozeWindow(hour, begin, end)) {
         const std::string endText = std::to_string(end) + ":00";

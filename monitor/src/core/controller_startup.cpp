@@ -77,17 +77,24 @@ void VXMController::awakeFromNib() {
     if (doNotDisturbMenu) doNotDisturbMenu->setDelegate(this);
     if (moreInfoButton) moreInfoButton->setAttributedTitle(hyperlink("More Info"));
 
-    if (domain.boolValue("PlaySound").value_or(false)) {
+    if (boolPreference(domain, "PlaySound", false)) {
         if (const auto sound = domain.stringValue("Sound"))
             finishedSound = platform_.soundNamed(*sound);
     }
 
     restoreDoNotDisturbDuration();
     setResultImage();
+    // A failure found at start-up came while the monitor was not watching:
+    // it is marked as one it saw.
+    if (backupFailed && !lastRunStopped_) setAttention(true);
+    refreshLastGoodBackup();
+    checkOverdue(domain, platform_.localTime(platform_.now()));
     refreshToolTip();
 }
 
 void VXMController::menuNeedsUpdate(Menu* /*menu*/) {
+    // The user has looked.
+    setAttention(false);
     stopTimer(updateMenuTimer);
     updateMenuTimer = platform_.scheduledTimer(kMenuUpdateInterval, true, RunLoopMode::Common,
                                                [this] { updateMenu(); });

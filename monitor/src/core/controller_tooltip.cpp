@@ -21,8 +21,14 @@ void VXMController::menuRefreshedForToolTip(bool running) {
     // A listing still running has not told what is scheduled yet.
     if (!listingRunning_) toolTipRunsListed_ = true;
     const MenuItem* line = statusLine();
-    if (!running && line)
-        toolTipLastBackup_ = line->title() == kLastBackupUnknown ? "" : line->title();
+    if (!running && line) {
+        // The date alone: what the line adds while backups are overdue is
+        // added again where the tooltip shows it.
+        std::string title = line->title() == kLastBackupUnknown ? "" : line->title();
+        const std::string suffix = overdueSuffix();
+        if (!suffix.empty() && title.ends_with(suffix)) title.resize(title.size() - suffix.size());
+        toolTipLastBackup_ = title;
+    }
     updateToolTip();
 }
 
@@ -38,13 +44,20 @@ std::string VXMController::toolTipText() const {
         // Until the first progress the status line still shows the last date.
         const MenuItem* line = statusLine();
         const std::string progress = line ? line->title() : "";
-        const bool noProgressYet =
-            progress.empty() || progress == kLastBackupUnknown || progress == toolTipLastBackup_;
+        const bool noProgressYet = progress.empty() || progress == kLastBackupUnknown ||
+                                   progress == toolTipLastBackup_ ||
+                                   progress == toolTipLastBackup_ + overdueSuffix();
         tip += "\n" + (noProgressYet ? text("BackupInProgress") : progress);
     } else if (!toolTipLastBackup_.empty()) {
-        tip += "\n" + text("LastBackup") + toolTipLastBackup_ + " \u2013 " +
-               text(backupFailed ? "BackupFailure" : "BackupSuccess");
+        tip += "\n" + text("LastBackup") + toolTipLastBackup_ + overdueSuffix() + " \u2013 " +
+               text(lastRunStopped_ ? "BackupStopped"
+                    : backupFailed  ? "BackupFailure"
+                                    : "BackupSuccess");
+        if (backupFailed && !lastRunStopped_ && !failureReason_.empty())
+            tip += "\n" + failureReason_;
     }
+    // Why the icon may carry its mark: the failure above, or this.
+    if (overdueDays_) tip += "\n" + localizedWithNumber("NoGoodBackupForDays", *overdueDays_);
     if (!toolTipHeldRun_.empty()) {
         tip += "\n" + toolTipHeldRun_;
     } else if (!nextScheduled.empty()) {

@@ -30,6 +30,12 @@ void MenuItem::setImage(const std::string& image) {
     changed();
 }
 
+void MenuItem::setToolTip(const std::string& toolTip) {
+    if (toolTip == toolTip_) return;
+    toolTip_ = toolTip;
+    changed();
+}
+
 void MenuItem::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;

@@ -69,6 +69,8 @@ class MenuItem {
     int tag() const { return tag_; }
     const std::string& title() const { return title_; }
     const std::string& image() const { return image_; }  // empty: no image
+    // Shown while the pointer rests on the item; empty: none.
+    const std::string& toolTip() const { return toolTip_; }
     bool isEnabled() const { return enabled_; }
     bool isHidden() const { return hidden_; }
     ItemState state() const { return state_; }
@@ -81,6 +83,7 @@ class MenuItem {
 
     void setTitle(const std::string& title);
     void setImage(const std::string& image);
+    void setToolTip(const std::string& toolTip);
     void setEnabled(bool enabled);
     void setHidden(bool hidden);
     void setState(ItemState state);
@@ -96,6 +99,7 @@ class MenuItem {
     int tag_ = kNoTag;
     std::string title_;
     std::string image_;
+    std::string toolTip_;
     bool enabled_ = true;
     bool hidden_ = false;
     ItemState state_ = ItemState::Off;

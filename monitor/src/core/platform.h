@@ -63,6 +63,8 @@ class StatusItem {
     virtual void setVisible(bool visible) = 0;
     // Shown while the pointer rests on the item; lines end with "\n".
     virtual void setToolTip(const std::string& /*text*/) {}
+    // A small mark on the icon that asks the user to look at the menu.
+    virtual void setAttention(bool /*on*/) {}
 };
 
 // Screen geometry in the desktop's coordinates: x grows to the right, y
@@ -224,6 +226,10 @@ class Platform {
     virtual std::string localizedString(const std::string& key) const = 0;
 
     virtual void terminate() = 0;
+
+    // One line of the monitor's log, for what it notes but does not show
+    // (settings it cannot use).
+    virtual void log(const std::string& /*line*/) {}
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -103,6 +104,85 @@ std::int64_t leadingInteger(std::string_view text) {
     }
     if (negative) return value;
     return value == kMin ? kMax : -value;
+}
+
+namespace {
+
+// The code point at the front of bytes and its length; U+FFFD for one byte
+// that does not begin a valid sequence.
+std::pair<std::uint32_t, std::size_t> decodeFront(std::string_view bytes) {
+    constexpr std::uint32_t kReplacement = 0xFFFD;
+    const auto c = static_cast<unsigned char>(bytes[0]);
+    if (c < 0x80) return {c, 1};
+    std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
+    if (len == 0 || len > bytes.size() || !isValidUtf8(bytes.substr(0, len)))
+        return {kReplacement, 1};
+    std::uint32_t cp = c & (len == 2 ? 0x1Fu : len == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (bytes[k] & 0x3Fu);
+    return {cp, len};
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isControl(std::uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// Marks and embeddings, overrides and isolates of the bidirectional algorithm.
+bool isBidiFormat(std::uint32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// The line made fit to show, not yet trimmed or cut.
+std::string cleanLine(std::string_view line) {
+    std::string out;
+    while (!line.empty()) {
+        const auto [cp, len] = decodeFront(line);
+        line.remove_prefix(len);
+        if (cp == '\t')
+            out += ' ';
+        else if (!isControl(cp) && !isBidiFormat(cp))
+            appendUtf8(out, cp);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string firstShownLine(std::string_view bytes, std::size_t maxCharacters) {
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find_first_of("\n\r");
+        const std::string line = trimmed(cleanLine(bytes.substr(0, end)));
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (line.empty()) continue;
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < line.size(); ++characters) {
+            if (characters == maxCharacters) return trimmed(line.substr(0, i)) + "\u2026";
+            i += decodeFront(std::string_view(line).substr(i)).second;
+        }
+        return line;
+    }
+    return {};
 }
 
 void FirstLines::append(std::string_view piece) {

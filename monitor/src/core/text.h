@@ -19,6 +19,15 @@ bool isAscii(std::string_view bytes);
 // digits; 0 when there are none, the nearest limit when it overflows.
 std::int64_t leadingInteger(std::string_view text);
 
+// The first line of `bytes` that has something to show, made fit for one line
+// of a notice or a tooltip: bytes that are not UTF-8 become U+FFFD; control
+// characters (C0, DEL, C1) and the bidirectional formatting characters, which
+// could make the line read other than it is, are removed (a tab becomes a
+// space); white space around it is trimmed. A line longer than `maxCharacters`
+// code points is cut at a character boundary and ends with "\u2026". Empty when
+// no line has anything to show.
+std::string firstShownLine(std::string_view bytes, std::size_t maxCharacters = 200);
+
 // The first lines of a text that arrives in pieces: everything up to and
 // including the `count`-th line feed, at most `maxBytes` of it. The rest is
 // dropped as it arrives, so the cost stays linear in the text and the memory

@@ -74,11 +74,16 @@ void DBusNotifier::deliver(UserNotification& notification) {
     }
     // 0: never expires; -1: as the server likes.
     const int expireTimeout = notification.staysUntilActedOn ? 0 : -1;
+    // A server with body markup reads "<" and "&" as markup: the body (a
+    // failed run's reason comes from the engine's files) is escaped for it.
+    // Until the server has answered, it is taken to have markup: escaped
+    // text shown as it is reads better than a body the server drops.
+    QString body = QString::fromStdString(notification.informativeText);
+    if (!capabilitiesKnown_ || capabilities_.contains("body-markup")) body = body.toHtmlEscaped();
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     call << QString::fromStdString(notification.title) << uint(0) << QString()
-         << QString::fromStdString(notification.subtitle)
-         << QString::fromStdString(notification.informativeText) << actions << hints
+         << QString::fromStdString(notification.subtitle) << body << actions << hints
          << expireTimeout;
     // Asynchronous: a notification server that hangs must not hang the monitor.
     auto* watcher =

@@ -55,6 +55,11 @@ void paintOutlined(QPixmap& pixmap, const QColor& colour, int width) {
 
 }  // namespace
 
+QString imageDrawing(const std::string& name) {
+    const QString image = QString::fromStdString(name);
+    return image.left(image.indexOf('.')) + ".svg";
+}
+
 QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templateColour) {
     const QString path = ":/images/" + QString::fromStdString(name);
     QPixmap normal = loadResource(path);

@@ -13,4 +13,9 @@ namespace vx {
 QIcon namedImage(const std::string& name, bool isTemplate = false,
                  const QColor& templateColour = {});
 
+// The drawing in monitor/resources/art/ that the image is rendered from, for
+// the log: "vx.tiff" -> "vx.svg", "full_disk_access_2" -> "full_disk_access_2.svg".
+// The renderings are PNG whatever suffix the controller's names carry.
+QString imageDrawing(const std::string& name);
+
 }  // namespace vx

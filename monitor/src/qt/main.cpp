@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "command_line.h"
 #include "controller.h"
 #include "interface.h"
 #include "log.h"
@@ -10,6 +11,11 @@
 #include "translations.h"
 
 int main(int argc, char* argv[]) {
+    // Before the application object: it opens the display, and help or the
+    // version must come without one.
+    const vx::CommandLineResult command = vx::parseCommandLine(argc, argv, stdout, stderr);
+    if (command.action == vx::CommandLineAction::Exit) return command.exitStatus;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("VXMonitor");
     QApplication::setOrganizationName("Corvanta");

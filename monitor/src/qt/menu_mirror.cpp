@@ -70,6 +70,8 @@ void MenuMirror::setAlternatesShownPlainly(bool plainly) {
 
 QMenu* MenuMirror::build(Menu& model, QMenu* parent) {
     auto* menu = new QMenu(menuText(model.title()), parent);
+    // An item's tooltip says more than its title (why the last backup failed).
+    menu->setToolTipsVisible(true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { opened(menu); });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu] { closed(menu); });
     models_[menu] = &model;
@@ -131,6 +133,7 @@ bool MenuMirror::standsIn(const MenuItem& item) const {
 
 void MenuMirror::apply(MenuItem& item, QAction* action) {
     action->setText(menuText(item.title()));
+    action->setToolTip(QString::fromStdString(item.toolTip()));
     const QString image = QString::fromStdString(item.image());
     if (action->property(kImageProperty).toString() != image) {
         action->setProperty(kImageProperty, image);

@@ -150,7 +150,7 @@ void QtImageView::setImage(const std::string& imageName) {
     label_->setProperty("imageName", QString::fromStdString(imageName));
     label_->setAccessibleDescription(stepDescription(imageName));
     label_->setPixmap(image.pixmap(label_->minimumSize(), label_->devicePixelRatioF()));
-    qCInfo(lcMonitor).noquote() << "assistant picture" << QString::fromStdString(imageName);
+    qCInfo(lcMonitor).noquote() << "assistant picture" << imageDrawing(imageName);
 }
 
 void QtButton::setAttributedTitle(const AttributedString& title) {

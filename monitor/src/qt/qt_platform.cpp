@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "alert.h"
+#include "attention_mark.h"
 #include "images.h"
 #include "local_time.h"
 #include "log.h"
@@ -25,6 +26,16 @@ namespace {
 
 void logEffect(const char* what, const std::string& target) {
     qCInfo(lcMonitor).noquote() << what << QString::fromStdString(target);
+}
+
+// Whether the icon can ever show. Qt shows it through a StatusNotifierItem
+// host that was on the bus when the program started, or on X11 in the XEmbed
+// tray, which may come later. Elsewhere (Wayland or offscreen without a host)
+// showing it would only start Qt's X11 embedding, which connects to a signal
+// that the X11 platform alone has and warns at every start.
+bool trayCanAppear() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") ||
+           QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace
@@ -53,8 +64,8 @@ class TrayStatusItem : public StatusItem {
         image_ = imageName;
         isTemplate_ = isTemplate;
         paintIcon();
-        if (visible_ && !tray_.isVisible()) tray_.show();
-        qCInfo(lcMonitor).noquote() << "status image" << QString::fromStdString(imageName);
+        if (visible_ && canAppear_ && !tray_.isVisible()) tray_.show();
+        qCInfo(lcMonitor).noquote() << "status image" << imageDrawing(imageName);
     }
     void setHighlightMode(bool) override {}  // the tray host draws its own highlight
     void setMenu(Menu* menu) override {
@@ -73,28 +84,38 @@ class TrayStatusItem : public StatusItem {
     // Shows the menu where the program can pop one up itself, at the icon
     // when its place is known; the icon comes back if it was hidden.
     void reveal() {
-        if (!tray_.icon().isNull()) tray_.show();
+        if (canAppear_ && !tray_.icon().isNull()) tray_.show();
         if (!mirror_ || onWayland()) return;
         const QRect icon = tray_.geometry();
         mirror_->menu()->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
     }
+    void setAttention(bool on) override {
+        if (on == attention_) return;
+        attention_ = on;
+        paintIcon();
+        qCInfo(lcMonitor) << "attention mark" << (on ? "on" : "off");
+    }
     void setVisible(bool visible) override {
         visible_ = visible;
-        tray_.setVisible(visible && !tray_.icon().isNull());
+        tray_.setVisible(visible && canAppear_ && !tray_.icon().isNull());
     }
 
   private:
     // A template image in the panel's colour, again whenever the palette changes.
     void paintIcon() {
         if (image_.empty()) return;
-        tray_.setIcon(namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor()));
+        const QIcon icon =
+            namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor());
+        tray_.setIcon(attention_ ? withAttentionMark(icon) : icon);
     }
 
     MenuCallbacks callbacks_;
     QSystemTrayIcon tray_;
+    const bool canAppear_ = trayCanAppear();
     std::unique_ptr<MenuMirror> mirror_;
     std::string image_;
     bool isTemplate_ = false;
+    bool attention_ = false;
     bool visible_ = true;
     PaletteWatcher paletteWatcher_{[this] { paintIcon(); }};
 };
@@ -265,6 +286,10 @@ std::string QtPlatform::localizedString(const std::string& key) const {
 
 void QtPlatform::terminate() {
     QCoreApplication::quit();
+}
+
+void QtPlatform::log(const std::string& line) {
+    qCWarning(lcMonitor).noquote() << QString::fromStdString(line);
 }
 
 }  // namespace vx

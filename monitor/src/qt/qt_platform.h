@@ -68,6 +68,7 @@ class QtPlatform : public Platform {
                        const std::vector<std::string>& arguments) override;
     std::string localizedString(const std::string& key) const override;
     void terminate() override;
+    void log(const std::string& line) override;
 
   private:
     MenuCallbacks trackingCallbacks();

@@ -28,7 +28,8 @@ class QtShellCommand : public ShellCommand {
         // interface waiting for its answer.
         process_->setChildProcessModifier([] {
             ::setpgid(0, 0);
-            (void)::nice(kChildNiceness);
+            // Where that fails it runs at the monitor's own priority.
+            [[maybe_unused]] const int niceness = ::nice(kChildNiceness);
         });
         // Connections through context_ end with this handle; the process may
         // outlive it until the event loop deletes it.

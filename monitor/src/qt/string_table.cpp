@@ -23,6 +23,11 @@ const char* const kStringTableKeys[] = {
     // The completion notice.
     QT_TRANSLATE_NOOP("Localizable", "BackupFailure"),
     QT_TRANSLATE_NOOP("Localizable", "BackupSuccess"),
+    QT_TRANSLATE_NOOP("Localizable", "BackupStopped"),
+    // No good backup for some days; "%1" is the number of days, always 2 or more.
+    QT_TRANSLATE_NOOP("Localizable", "NoGoodBackupForDays"),
+    QT_TRANSLATE_NOOP("Localizable", "DaysAgo"),
+    QT_TRANSLATE_NOOP("Localizable", "LastGoodDaysAgo"),
     QT_TRANSLATE_NOOP("Localizable", "BackupExplanation"),
     QT_TRANSLATE_NOOP("Localizable", "BackupExplanationFromMenu"),
     QT_TRANSLATE_NOOP("Localizable", "NoticeAction"),
