@@ -5,7 +5,7 @@ namespace vx {
 const CachedFile::Contents& CachedFile::read(const FileManager& fm, const std::string& path,
                                              std::size_t limit) {
     const timespec readStart = clock_();
-    const auto stamp = fm.mayUse(path) ? statStamp(path.c_str()) : std::nullopt;
+    const auto stamp = fm.stampOf(path);
     if (!stamp) {
         stamp_.reset();
         contents_ = {};

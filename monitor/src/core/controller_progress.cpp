@@ -10,7 +10,7 @@ void VXMController::updateProgress() {
     // stamps say they may have changed (progress_files.h).
     const std::string log = paths_.progressLog();
     const std::optional<std::string> answer =
-        fm.mayUse(log) ? progressFiles_.log.answer(log) : std::nullopt;
+        fm.stampOf(log) ? progressFiles_.log.answer(log) : std::nullopt;
     if (!answer) return;
 
     const std::string trimmedAnswer = isAscii(*answer) ? trimmed(*answer) : std::string{};

@@ -1,6 +1,7 @@
 #include "existence_cache.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -49,23 +50,29 @@ ExistenceCache::Folder& ExistenceCache::lookAt(const std::string& path) {
     return folder;
 }
 
-bool ExistenceCache::exists(const std::string& path) {
+std::optional<ExistenceCache::Entry> ExistenceCache::entry(const std::string& path) {
+    const auto lookUp = [&path]() -> std::pair<std::optional<Entry>, bool> {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return {std::nullopt, errno == ENOENT};
+        return {Entry{st.st_mode, st.st_uid}, true};
+    };
     std::string folderPath;
     std::string name;
-    if (tickDepth_ == 0 || !split(path, folderPath, name)) return statExists(path);
+    if (tickDepth_ == 0 || !split(path, folderPath, name)) return lookUp().first;
     Folder& folder = lookAt(folderPath);
-    if (!folder.trusted) return statExists(path);
+    if (!folder.trusted) return lookUp().first;
     if (const auto it = folder.entries.find(name); it != folder.entries.end()) return it->second;
+    // Only answers that the folder's stamp speaks for are kept: a failure
+    // other than a missing entry may pass.
+    const auto [seen, keep] = lookUp();
+    if (keep) folder.entries.emplace(name, seen);
+    return seen;
+}
 
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) return statExists(path);
-        folder.entries.emplace(name, false);
-        return false;
-    }
-    if (S_ISLNK(st.st_mode)) return statExists(path);
-    folder.entries.emplace(name, true);
-    return true;
+bool ExistenceCache::exists(const std::string& path) {
+    const auto seen = entry(path);
+    if (!seen) return false;
+    return !S_ISLNK(seen->mode) || statExists(path);
 }
 
 void ExistenceCache::changed(const std::string& path) {
