@@ -23,27 +23,45 @@ if(NOT DEFINED VX_AUTOSTART_DIR)
   endif()
 endif()
 
-# Manual pages are installed compressed, as Debian has them.
+# Manual pages and the changelog are installed compressed, as Debian has
+# them: at the highest level, without a time stamp.
 find_program(VX_GZIP gzip REQUIRED)
+set(vx_gzipped)
+# vx_gzip(SOURCE OUTPUT): a build rule for OUTPUT, SOURCE compressed.
+function(vx_gzip source out)
+  get_filename_component(dir ${out} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND sh -c "'${VX_GZIP}' -9 -n -c \"$1\" > \"$2\"" sh ${source} ${out}
+    DEPENDS ${source}
+    VERBATIM)
+  set(vx_gzipped ${vx_gzipped} ${out} PARENT_SCOPE)
+endfunction()
+
 set(vx_man_pages "doc/vxutil.8")
 if(VX_BUILD_MONITOR)
   list(APPEND vx_man_pages "doc/VXMonitor.1")
 endif()
-set(vx_man_outputs)
 foreach(page IN LISTS vx_man_pages)
   get_filename_component(name ${page} NAME)
   string(REGEX MATCH "[0-9]$" section ${name})
   set(out ${CMAKE_BINARY_DIR}/man/${name}.gz)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "'${VX_GZIP}' -9 -n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/${page} ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${page}
-    VERBATIM)
-  list(APPEND vx_man_outputs ${out})
+  vx_gzip(${PROJECT_SOURCE_DIR}/${page} ${out})
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
-add_custom_target(vx_man_pages ALL DEPENDS ${vx_man_outputs})
+
+# The package's own documents: its copyright (machine-readable) and its
+# changelog, in Debian's formats, where Debian keeps them; the overrides say
+# why lintian's objections to vxutil's place and linking do not apply.
+set(vx_package vorlix-support)
+set(vx_debian ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(vx_docdir ${CMAKE_INSTALL_DATADIR}/doc/${vx_package})
+vx_gzip(${vx_debian}/changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz ${vx_debian}/copyright
+        DESTINATION ${vx_docdir})
+install(FILES ${vx_debian}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${vx_package})
 
 if(VX_BUILD_MONITOR)
   set(vx_app_id com.corvanta.VXMonitor)
@@ -53,6 +71,9 @@ if(VX_BUILD_MONITOR)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT monitor)
   install(FILES ${vx_desktop}/${vx_app_id}-autostart.desktop DESTINATION ${VX_AUTOSTART_DIR}
           RENAME ${vx_app_id}.desktop COMPONENT monitor)
+  # What software centres show of it.
+  install(FILES ${vx_desktop}/${vx_app_id}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT monitor)
 
   # The application's icon: the drawing itself and renderings for the sizes
   # panels and menus ask for.
@@ -72,11 +93,27 @@ if(VX_BUILD_MONITOR)
           RENAME ${vx_app_id}.svg COMPONENT monitor)
 endif()
 
+add_custom_target(vx_gzipped_docs ALL DEPENDS ${vx_gzipped})
+
+# Stripped as Debian strips programs: no symbols, and none of the sections
+# that only say which compiler built them (.comment, .note).
+set(vx_programs /Library/PreferencePanes/Vorlix.prefPane/Contents/Resources/vxutil)
+if(VX_BUILD_MONITOR)
+  list(APPEND vx_programs "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/VXMonitor")
+endif()
+foreach(program IN LISTS vx_programs)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
+
 # The Debian package: both programs in one.
 set(VX_PACKAGE_MAINTAINER "Vorlix team <vorlix@corvanta.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vorlix-support)
+set(CPACK_PACKAGE_NAME ${vx_package})
 set(CPACK_PACKAGE_VENDOR Corvanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vorlix support programs: backup monitor and boot volume tool")
@@ -93,8 +130,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The shared libraries' packages, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Sounds by name and a notification daemon come with any desktop; without
-# them runs end silently and unannounced.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop")
+# them runs end silently and unannounced. On a Wayland session Qt needs its
+# Wayland plugin (else it falls back to X11 through Xwayland, where there is one).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 # The autostart entry is the administrator's to change or empty: dpkg keeps
 # their version on upgrades.
