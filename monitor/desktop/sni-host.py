@@ -16,8 +16,11 @@ Commands:
     open                  AboutToShow and "opened" on the top menu, as a click on the icon does
     show LABEL            AboutToShow and "opened" on the submenu of the item so labelled
     click LABEL           "clicked" on the first shown item whose label starts so
+    close                 "closed" on the top menu, as panels that say so do
 
-Like xfce4-panel and waybar, it never says that a menu closed.
+Like xfce4-panel and waybar, it never says by itself that a menu closed.
+Labels are written as a panel shows them: "_" marks the keyboard accelerator
+and is not shown, "__" shows one "_"; invisible characters show nothing.
 
 The item is the registered StatusNotifierItem whose Id is ITEM_ID. Every
 command's outcome goes to standard error; errors never stop the host.
@@ -51,6 +54,21 @@ def call(dest, path, iface, method, args=None, reply=None):
 def prop(dest, path, iface, name):
     return call(dest, path, "org.freedesktop.DBus.Properties", "Get",
                 GLib.Variant("(ss)", (iface, name)), "(v)").unpack()[0]
+
+
+def shown_label(raw):
+    out, i = [], 0
+    while i < len(raw):
+        if raw[i] == "_":
+            if raw[i + 1:i + 2] == "_":
+                out.append("_")
+                i += 2
+            else:
+                i += 1  # the accelerator mark
+            continue
+        out.append(raw[i])
+        i += 1
+    return "".join(c for c in out if c not in "\u200b\u2060")
 
 
 def find_item(item_id):
@@ -129,7 +147,7 @@ class Host:
         node = node or self.tree
         for child in node[2]:
             props = child[1]
-            yield depth, child[0], props.get("label", "").replace("_", ""), props
+            yield depth, child[0], shown_label(props.get("label", "")), props
             yield from self.items(child, depth + 1)
 
     def write(self):
@@ -182,6 +200,8 @@ class Host:
             self.about_to_show(self.shown_id(arg))
         elif verb == "click":
             self.event(self.shown_id(arg), "clicked")
+        elif verb == "close":
+            self.event(0, "closed")
         else:
             raise ValueError("unknown command %r" % verb)
 

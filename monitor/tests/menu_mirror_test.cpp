@@ -1,6 +1,7 @@
 // The core's menus as Qt menus: the Alt stand-in, the delegate, chosen
-// items, changes in place, submenus that come and go, and menus drawn by a
-// panel that never says they closed.
+// items, changes in place, submenus that come and go, menus drawn by a panel
+// that never says they closed or that does, labels as each kind of menu
+// shows them.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -149,23 +150,155 @@ TEST_F(MenuMirrorTest, AMenuThePanelDrawsIsTakenAsClosedAWhileAfterItLastOpened)
     mirror->closeUnseenMenus();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(delegate.events.back(), "close Vorlix");
-    // The panel's own word that it closed comes too late and changes nothing.
-    emit mirror->menu()->aboutToHide();
-    EXPECT_EQ(closes, 1);
 
     // By itself, a while after the last opening.
     mirror->setUnseenMenuOpenFor(std::chrono::milliseconds(20));
     openStatusMenu();
     EXPECT_TRUE(QTest::qWaitFor([this] { return closes == 2; }, 5000));
 
-    // A menu with a window on screen stays open until it hides.
-    mirror->menu()->popup(QPoint(0, 0));
+    // A menu with a window on screen stays open until it hides; its hiding
+    // is no word of a panel.
+    mirror->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitFor([this] { return mirror->menu()->isVisible(); }, 5000));
     EXPECT_EQ(opens, 3);
     mirror->closeUnseenMenus();
     EXPECT_EQ(closes, 2);
     mirror->menu()->hide();
     EXPECT_EQ(closes, 3);
+    EXPECT_FALSE(mirror->hostReportsClosing());
+    openStatusMenu();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return closes == 4; }, 5000));
+}
+
+TEST_F(MenuMirrorTest, APanelThatOnceSaidItsMenuClosedKeepsItOpenUntilItSaysSoAgain) {
+    mirror->setUnseenMenuOpenFor(std::chrono::milliseconds(20));
+    openStatusMenu();
+    mirror->closeUnseenMenus();
+    // Its word comes too late for that menu, but tells what kind of panel it is.
+    emit mirror->menu()->aboutToHide();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(mirror->hostReportsClosing());
+
+    openStatusMenu();
+    QTest::qWait(200);  // ten times the time after which a silent panel's menu counts as closed
+    EXPECT_EQ(closes, 1);
+    emit mirror->menu()->aboutToHide();
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(MenuMirrorTest, AnItemThatKeepsASubmenuPlaceChangesOnlyThatSubmenu) {
+    Menu menu("Vorlix");
+    MenuItem& next = menu.addItem("None scheduled", Action::None);
+    next.setKeepsSubmenuPlace(true);
+    menu.addItem("Quit", Action::Quit);
+    MenuMirror kept(menu, {});
+    QAction* action = kept.actionOf(next);
+    ASSERT_TRUE(action && action->menu());
+    QMenu* sub = action->menu();
+    const QList<QAction*> around = kept.menu()->actions();
+    // Empty, it offers nothing to open.
+    EXPECT_TRUE(sub->actions().isEmpty());
+    EXPECT_FALSE(action->isEnabled());
+
+    auto runs = std::make_shared<Menu>();
+    runs->addItem("Upcoming", Action::None);
+    runs->addItem("Mon 02:00", Action::None);
+    for (int round = 0; round < 2; ++round) {
+        next.setSubmenu(runs);
+        EXPECT_EQ(kept.menu()->actions(), around);
+        EXPECT_EQ(action->menu(), sub);
+        EXPECT_TRUE(action->isEnabled());
+        ASSERT_EQ(sub->actions().size(), 2);
+        EXPECT_EQ(sub->actions()[1]->text(), "Mon 02:00");
+        runs->addItem("Tue 02:00", Action::None);
+        EXPECT_EQ(sub->actions().size(), 3);
+        runs->removeLastItem();
+
+        next.setSubmenu(nullptr);
+        EXPECT_EQ(kept.menu()->actions(), around);
+        EXPECT_EQ(action->menu(), sub);
+        EXPECT_TRUE(sub->actions().isEmpty());
+        EXPECT_FALSE(action->isEnabled());
+    }
+}
+
+// A label as a panel shows an exported one: Qt turns the first "&" (unless
+// it ends the text) into "_"; the panel takes "__" for "_" and drops a
+// single "_", the accelerator's mark; an invisible character shows nothing.
+QString shownByPanel(QString text) {
+    if (const auto amp = text.indexOf('&'); amp >= 0 && amp < text.size() - 1) text[amp] = '_';
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '_')
+            shown += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == '_')
+            shown += text[++i];
+    }
+    return shown.remove(QChar(0x2060));
+}
+
+// And as Qt's own menus show it: "&&" is "&", a single "&" marks a mnemonic.
+QString shownByQt(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '&')
+            shown += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == '&')
+            shown += text[++i];
+    }
+    return shown;
+}
+
+TEST(MenuLabels, EachKindOfMenuShowsTheTitleExactly) {
+    for (const char* title :
+         {"Data_2024", "& y", "R&D_x 02:00", "a__b && c", "_&_", "ends &", "&", "plain"}) {
+        const QString label = QString::fromUtf8(title);
+        EXPECT_EQ(shownByPanel(exportedMenuText(label)), label) << title;
+        EXPECT_EQ(shownByQt(ownMenuText(label)), label) << title;
+    }
+    // Nothing is marked where nothing needs it.
+    EXPECT_EQ(exportedMenuText("2026-03-06 02:00"), "2026-03-06 02:00");
+}
+
+TEST(MenuLabels, LongLabelsAreCutInTheMiddle) {
+    const QString path = "/Volumes/Backup/" + QString(80, 'x') + "/Documents/report.txt";
+    const QString cut = shortenedLabel(path);
+    EXPECT_EQ(cut.size(), MenuMirror::kLongestLabel);
+    EXPECT_TRUE(cut.startsWith("/Volumes/Backup/xxx"));
+    EXPECT_TRUE(cut.endsWith("/Documents/report.txt"));
+    EXPECT_EQ(cut.count(QChar(0x2026)), 1);
+    EXPECT_EQ(shortenedLabel(path.left(MenuMirror::kLongestLabel)),
+              path.left(MenuMirror::kLongestLabel));
+    // A character beyond the basic plane is never cut in two.
+    const QString clefs = QString::fromUtf8("\U0001D11E").repeated(40);
+    for (int longest : {9, 10, 11}) {
+        const QString shortened = shortenedLabel(clefs, longest);
+        EXPECT_LE(shortened.size(), longest);
+        EXPECT_TRUE(shortened.isValidUtf16()) << longest;
+    }
+}
+
+TEST_F(MenuMirrorTest, ALongTitleIsShortInBothMenusWithTheWholeInItsToolTip) {
+    const std::string title = "Copying /Users/demo/" + std::string(100, 'a') + "/end.txt 40%";
+    open->setTitle(title);
+    QAction* action = mirror->actionOf(*open);
+    EXPECT_EQ(action->text(), shortenedLabel(QString::fromStdString(title)));
+    EXPECT_EQ(action->toolTip(), QString::fromStdString(title));
+    mirror->setExported(true);
+    EXPECT_EQ(action->text(), exportedMenuText(shortenedLabel(QString::fromStdString(title))));
+    open->setTitle("Open Vorlix");
+    EXPECT_EQ(action->toolTip(), "Open Vorlix");  // Qt's own default: the text
+}
+
+TEST_F(MenuMirrorTest, AnImageThatGoesIsExportedAsNone) {
+    open->setImage("vx.tiff");
+    QAction* action = mirror->actionOf(*open);
+    ASSERT_FALSE(action->icon().pixmap(16).isNull());
+    open->setImage("");
+    // A null icon is left out of the export and the panel keeps the old
+    // image; this one is there and has nothing to show.
+    EXPECT_FALSE(action->icon().isNull());
+    EXPECT_TRUE(action->icon().pixmap(16).isNull());
 }
 
 TEST_F(MenuMirrorTest, AnOpenSubmenuThatGoesAwayIsClosedFirst) {

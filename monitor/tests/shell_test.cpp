@@ -86,5 +86,25 @@ TEST(ShellCommand, ADroppedHandleNeverAnswers) {
     EXPECT_FALSE(dropped.output.has_value());
 }
 
+TEST(ShellCommand, AHandleDroppedWhileItRunsEndsItQuietly) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    QTemporaryDir dir;
+    const std::string pidFile = dir.filePath("shell").toStdString();
+    Answer answer;
+    start(answer, "echo $$ > '" + pidFile + "'; sleep 30", 10);
+    std::string pid;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(std::ifstream(pidFile) >> pid); }, 10000));
+    // As at quit: the handle goes while the shell still runs.
+    answer.command.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    // Ended and reaped, not left to a later wait.
+    EXPECT_FALSE(std::ifstream("/proc/" + pid + "/stat").good());
+    EXPECT_FALSE(answer.output.has_value());
+}
+
 }  // namespace
 }  // namespace vx

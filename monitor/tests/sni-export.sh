@@ -35,11 +35,25 @@ pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$OUT/runtime/bus"
 wait_for 10 test -S "$OUT/runtime/bus" || { fail "no session bus"; exit 1; }
 
+# A backup that succeeded, and scheduled runs whose labels hold "_", "&" and
+# a long path, as the schedule lister prints them.
 "$ENGINE" --root "$OUT/root" prepare
+"$ENGINE" --root "$OUT/root" start daily
+"$ENGINE" --root "$OUT/root" finish daily success
 lister="$OUT/root/Library/PreferencePanes/Vorlix.prefPane/Contents/Resources/cronlist"
 mkdir -p "$(dirname "$lister")"
-printf '#!/bin/sh\nprintf "2026-03-06 02:00 daily\\n2026-03-07 02:00 daily\\n2026-03-08 03:00 weekly\\n"\n' \
-    >"$lister"
+long="/Volumes/$(printf 'Backup-%.0s' {1..14})end"
+cat >"$lister" <<LIST
+#!/bin/sh
+printf 'Data_2024 &y daily\\nR&D_x 02:00 daily\\n$long 03:00 weekly\\n'
+LIST
 chmod +x "$lister"
 
-/usr/bin/python3 "$HERE/sni_host.py" "$OUT/app.log" "2026-03-06 02:00|2026-03-07 02:00" "$APP"
+# As xfce4-panel and waybar, then as lxqt-panel (see sni_host.py).
+status=0
+for mode in silent reporting; do
+    echo "-- a panel that is $mode about its menu's closing"
+    /usr/bin/python3 "$HERE/sni_host.py" $mode "$OUT/app-$mode.log" "$OUT/root" "$ENGINE" "$APP" ||
+        status=1
+done
+exit $status

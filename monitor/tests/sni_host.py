@@ -2,12 +2,23 @@
 """Acts as a panel that hosts StatusNotifierItems, on the session bus of the
 environment, to check what the monitor exports over D-Bus: it owns the
 watcher's name, starts the monitor (given as the arguments), opens its menu
-the way xfce4-panel and waybar do (AboutToShow and "opened", never "closed"),
-and checks that the exported layout comes to hold the later runs under the
-next-run item, announced by LayoutUpdated. Prints PASS/FAIL lines; the exit
-status is the number of failures.
+as a panel does and reads the exported menu as a panel reads it. Prints
+PASS/FAIL lines; the exit status is the number of failures.
 
-  sni_host.py LOG_FILE EXPECTED_RUN VXMONITOR [ARGS...]
+  sni_host.py silent|reporting LOG_FILE ROOT VXSIM_ENGINE VXMONITOR [ARGS...]
+
+silent:    a panel like xfce4-panel and waybar: AboutToShow and "opened",
+           never "closed". The later runs reach the next-run item's submenu,
+           and the monitor takes the menu as closed by itself.
+reporting: a panel like lxqt-panel: it says "closed" when its menu closes,
+           reads a submenu's layout again when told it changed, and closes a
+           menu whose whole layout is replaced while it opens. Checked: the
+           first menu after start and the first after Do Not Disturb stay
+           open; labels and images as the panel shows them; an open menu
+           keeps up with a run that starts and ends long after it opened.
+
+Labels are read as panels read them: "_" marks the keyboard accelerator and
+is not shown, "__" shows one "_"; invisible characters show nothing.
 """
 import subprocess
 import sys
@@ -30,12 +41,19 @@ WATCHER_XML = """
 </interface></node>
 """
 MENU = "com.canonical.dbusmenu"
+# How long a panel takes to open its menu, during which a new layout of the
+# whole menu makes lxqt-panel close it.
+OPENING_S = 1.5
+# The runs the pane's schedule lister lists (sni-export.sh), as the menu shows them.
+NEXT_RUN = "Data_2024 &y"
+LATER_RUN = "R&D_x 02:00"
+LONG_RUN = "/Volumes/" + "Backup-" * 14 + "end 03:00"
 
-log_file, expected_run, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+mode, log_file, root, engine, command = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], \
+    sys.argv[5:]
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 loop = GLib.MainContext.default()
 items = []
-layout_updates = []
 failures = 0
 
 
@@ -64,20 +82,123 @@ def get_property(conn, sender, path, iface, name):
 
 def wait_until(seconds, test):
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    while True:
         while loop.iteration(False):
             pass
         value = test()
-        if value:
+        if value or time.monotonic() >= deadline:
             return value
         time.sleep(0.02)
-    return None
 
 
 def call(dest, path, iface, method, args=None, reply=None):
     return bus.call_sync(dest, path, iface, method, args,
                          GLib.VariantType(reply) if reply else None,
                          Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def shown_label(raw):
+    out, i = [], 0
+    while i < len(raw):
+        if raw[i] == "_":
+            if raw[i + 1:i + 2] == "_":
+                out.append("_")
+                i += 2
+            else:
+                i += 1  # the accelerator mark
+            continue
+        out.append(raw[i])
+        i += 1
+    return "".join(c for c in out if c not in "\u200b\u2060")
+
+
+def has_image(props):
+    return bool(props.get("icon-name")) or len(props.get("icon-data", b"")) > 0
+
+
+class Panel:
+    """The panel's own copy of the exported menu, kept as a panel keeps it."""
+
+    def __init__(self, service, menu_path):
+        self.service, self.menu_path = service, menu_path
+        self.opening_until = 0
+        self.replaced_while_opening = 0
+        for signal in ("LayoutUpdated", "ItemsPropertiesUpdated"):
+            bus.signal_subscribe(service, MENU, signal, menu_path, None,
+                                 Gio.DBusSignalFlags.NONE, self.on_signal)
+        self.tree = self.layout(0)
+
+    def layout(self, parent):
+        _, tree = call(self.service, self.menu_path, MENU, "GetLayout",
+                       GLib.Variant("(iias)", (parent, -1, [])), "(u(ia{sv}av))").unpack()
+        return tree
+
+    def on_signal(self, _conn, _sender, _path, _iface, signal, params):
+        if signal == "LayoutUpdated":
+            _, parent = params.unpack()
+            if parent == 0 and time.monotonic() < self.opening_until:
+                self.replaced_while_opening += 1
+            node = self.node(parent)
+            if node is not None:
+                fresh = self.layout(parent)
+                node[1].clear()
+                node[1].update(fresh[1])
+                node[2][:] = fresh[2]
+            return
+        updated, removed = params.unpack()
+        for ident, props in updated:
+            node = self.node(ident)
+            if node is not None:
+                node[1].update(props)
+        for ident, names in removed:
+            node = self.node(ident)
+            if node is not None:
+                for name in names:
+                    node[1].pop(name, None)
+
+    def node(self, ident, node=None):
+        node = node or self.tree
+        if node[0] == ident:
+            return node
+        for child in node[2]:
+            found = self.node(ident, child)
+            if found is not None:
+                return found
+        return None
+
+    def item(self, label_start, node=None):
+        for child in (node or self.tree)[2]:
+            if shown_label(child[1].get("label", "")).startswith(label_start):
+                return child
+        return None
+
+    def event(self, ident, name):
+        bus.call(self.service, self.menu_path, MENU, "Event",
+                 GLib.Variant("(isvu)", (ident, name, GLib.Variant("s", ""), 0)),
+                 None, Gio.DBusCallFlags.NONE, -1, None, None)
+
+    def open(self, ident=0):
+        if ident == 0:
+            self.opening_until = time.monotonic() + OPENING_S
+        call(self.service, self.menu_path, MENU, "AboutToShow", GLib.Variant("(i)", (ident,)),
+             "(b)")
+        self.event(ident, "opened")
+
+    def opened_whole(self, what):
+        """The menu was not replaced while it opened (waits the opening out)."""
+        wait_until(OPENING_S, lambda: time.monotonic() >= self.opening_until)
+        report(self.replaced_while_opening == 0,
+               "%s: the menu is not replaced while the panel opens it (%d new layouts)"
+               % (what, self.replaced_while_opening))
+        self.replaced_while_opening = 0
+
+    def later_runs(self):
+        found = self.item(NEXT_RUN.split()[0][:4])
+        return found and [shown_label(c[1].get("label", "")) for c in found[2]]
+
+
+def engine_says(*args):
+    subprocess.run([engine, "--root", root] + list(args), check=True)
 
 
 node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
@@ -90,6 +211,13 @@ if not wait_until(5, lambda: owned):
     sys.exit(1)
 
 monitor = subprocess.Popen(command, stdout=open(log_file, "w"), stderr=subprocess.STDOUT)
+
+
+def logged(text):
+    with open(log_file) as log:
+        return text in log.read()
+
+
 try:
     item = wait_until(20, lambda: items and items[0])
     report(bool(item), "the monitor registered a StatusNotifierItem: %r" % (item,))
@@ -98,37 +226,81 @@ try:
     service, path = item
     menu_path = call(service, path, "org.freedesktop.DBus.Properties", "Get",
                      GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
-    bus.signal_subscribe(service, MENU, "LayoutUpdated", menu_path, None,
-                         Gio.DBusSignalFlags.NONE,
-                         lambda *a: layout_updates.append(a[5].unpack()), None)
+    panel = Panel(service, menu_path)
 
-    def next_run_children():
-        _, tree = call(service, menu_path, MENU, "GetLayout",
-                       GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
-        for ident, props, children in tree[2]:
-            if props.get("label", "").startswith(expected_run.split("|")[0]):
-                return props, [c[1].get("label", "-") for c in children]
-        return None
+    def later_runs_listed():
+        runs = panel.later_runs()
+        return runs and LATER_RUN in runs and runs
 
-    # Opened as panels open it: AboutToShow, "opened", and never "closed".
-    call(service, menu_path, MENU, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
-    call(service, menu_path, MENU, "Event",
-         GLib.Variant("(isvu)", (0, "opened", GLib.Variant("s", ""), 0)))
-    first, later = expected_run.split("|", 1)
+    panel.open()
+    runs = wait_until(15, later_runs_listed)
+    report(bool(runs), "the next-run item has the later runs in its submenu: %r" % (runs,))
+    next_run = panel.item(NEXT_RUN[:4])
+    report(bool(next_run) and next_run[1].get("children-display") == "submenu",
+           "and is shown with a submenu")
 
-    def later_runs_exported():
-        found = next_run_children()
-        return layout_updates and found and later in found[1] and found
+    if mode == "silent":
+        # A panel that never says the menu closed: the monitor takes it as closed.
+        closed = wait_until(15, lambda: logged("taken as closed"))
+        report(bool(closed), "the monitor took the menu as closed without a \"closed\" event")
+        sys.exit(failures)
 
-    found = wait_until(15, later_runs_exported)
-    report(bool(found), "after a LayoutUpdated the next-run item %r has the later runs in its "
-           "exported submenu: %r" % (first, found and found[1]))
-    if found:
-        report(found[0].get("children-display") == "submenu", "and is shown with a submenu")
+    panel.opened_whole("the first menu after start")
+    shown = shown_label(next_run[1].get("label", "")) if next_run else None
+    report(shown == NEXT_RUN, "\"_\" and \"&\" show as themselves: %r" % shown)
+    report(LATER_RUN in (runs or []), "in the submenu too: %r" % LATER_RUN)
+    long_ones = [r for r in runs or [] if r.startswith("/Volumes/")]
+    report(len(long_ones) == 1 and len(long_ones[0]) <= 60 and "\u2026" in long_ones[0]
+           and long_ones[0].endswith("end 03:00"),
+           "a long label is cut in the middle: %r" % long_ones)
+    panel.event(0, "closed")
 
-    # A panel that never says the menu closed: the monitor takes it as closed.
-    closed = wait_until(15, lambda: "taken as closed" in open(log_file).read())
-    report(bool(closed), "the monitor took the menu as closed without a \"closed\" event")
+    # Do Not Disturb on and off again; the next menu is the first after it.
+    def shown_item(label):
+        found = panel.item(label)
+        return found if found and found[1].get("visible", True) else None
+
+    panel.open()
+    panel.event(shown_item("Do Not Disturb")[0], "clicked")
+    resting = wait_until(15, lambda: shown_label(
+        (panel.item("Resting") or (0, {}))[1].get("label", "")))
+    report(bool(resting), "Do Not Disturb rests the next run: %r" % resting)
+    panel.event(shown_item("Do Not Disturb")[0], "clicked")
+    panel.event(0, "closed")
+    wait_until(10, lambda: "paused" not in subprocess.run(
+        ["ls", root + "/tmp/com.corvanta.vorlix"], capture_output=True, text=True).stdout)
+    panel.open()
+    runs = wait_until(15, later_runs_listed)
+    report(bool(runs), "after Do Not Disturb the later runs are back: %r" % (runs,))
+    panel.opened_whole("the first menu after Do Not Disturb")
+    panel.event(0, "closed")
+
+    # Open past the 4 s after which a silent panel's menu counts as closed
+    # (this wait is that time, not a guess): the menu keeps up with a run
+    # that starts and ends.
+    def status_line():
+        return panel.tree[2][0][1]
+
+    report(has_image(status_line()), "the status line shows the last result's image")
+    panel.open()
+    wait_until(5, lambda: False)
+
+    def stop_item_enabled():
+        found = panel.item("Stop Backup")
+        return found and found[1].get("enabled", True)
+
+    engine_says("start", "daily")
+    engine_says("item", "Macintosh HD", "1", "1")
+    report(bool(wait_until(10, stop_item_enabled)),
+           "a run that starts 5 s after the menu opened enables Stop Backup…")
+    report(wait_until(10, lambda: not has_image(status_line())),
+           "the status line shows no image beside the running backup: %r"
+           % sorted(k for k in status_line() if k.startswith("icon")))
+    engine_says("finish", "daily", "success")
+    report(bool(wait_until(10, lambda: not stop_item_enabled())),
+           "and its end disables it again, the menu still open")
+    report(not logged("taken as closed"), "the monitor never took the open menu as closed")
+    panel.event(0, "closed")
 finally:
     monitor.terminate()
     monitor.wait(10)

@@ -84,11 +84,14 @@ TEST_F(StatusMenuTest, NoLastBackupTypeShowsThePlaceholderAndLeavesTheRateAlone)
     EXPECT_EQ(statusTitle(), "[...]");
     EXPECT_EQ(successRate(), "Success rate:");  // the interface file's title
 
-    // While a run is active as well.
+    // While a run is active the status line shows its progress, also
+    // before any run has finished.
     engine.startRun("daily");
-    item(kStatusLineTag).setTitle("progress");
     openMenu();
-    EXPECT_EQ(statusTitle(), "[...]");
+    const std::string progress = statusTitle();
+    EXPECT_NE(progress, "[...]");
+    openMenu();
+    EXPECT_EQ(statusTitle(), progress);
 }
 
 TEST_F(StatusMenuTest, LastBackupDateAndTimeWhileIdleAndTheProgressWhileRunning) {
@@ -384,7 +387,8 @@ TEST_F(StatusMenuTest, ShowDetailsDuringAndAfterARunAndShowHistory) {
 }
 
 TEST_F(StatusMenuTest, StopAsksFirstAndOnlyStopStartsTheAbortTool) {
-    platform.strings.insert({{"BackupInProgress", "A backup is in progress."},
+    platform.strings.insert({{"StopBackupTitle", "Stop the backup?"},
+                             {"BackupInProgress", "A backup is in progress."},
                              {"AreYouSure", "Stop it?"},
                              {"Continue", "Continue"},
                              {"Stop", "Stop"}});
@@ -405,6 +409,7 @@ TEST_F(StatusMenuTest, StopAsksFirstAndOnlyStopStartsTheAbortTool) {
 
     ASSERT_EQ(platform.alerts.size(), 2u);
     const Alert& alert = platform.alerts[0];
+    EXPECT_EQ(alert.title, "Stop the backup?");
     EXPECT_EQ(alert.informativeText, "Stop it?");
     EXPECT_EQ(alert.buttonTitles, (std::vector<std::string>{"Continue", "Stop"}));
     EXPECT_EQ(alert.alertStyle, AlertStyle::Warning);

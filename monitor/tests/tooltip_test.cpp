@@ -97,6 +97,23 @@ TEST_F(ToolTipTest, ARunShowsItsProgressAndAtItsEndTheNewResult) {
     EXPECT_EQ(tip().find("2026-03-05 09:07"), std::string::npos) << "still the old date: " << tip();
 }
 
+TEST_F(ToolTipTest, TheFirstRunEverShowsItsProgressSteadilyInTheOpenMenuAndTheTip) {
+    installLister("2026-03-06 02:00\n");
+    launch();
+    // Opened and left open: the menu refreshes every 2 s.
+    controller->menuNeedsUpdate(controller->theMenu.get());
+    engine.startRun("daily");
+    engine.setStatus("CopyingStatus");
+    engine.beginItem("Macintosh HD", 1, 1);
+    engine.transferFile("a", 3, 4);
+    platform.advance(2s);
+    for (int second = 0; second < 6; ++second) {
+        platform.advance(1s);
+        EXPECT_NE(statusTitle().find("25%"), std::string::npos) << second << ": " << statusTitle();
+        EXPECT_EQ(tip(), "Vorlix\n" + statusTitle() + "\nNext backup: 2026-03-06 02:00") << second;
+    }
+}
+
 TEST_F(ToolTipTest, DoNotDisturbShowsItsCountdownThenTheNextRunAgain) {
     installLister("2026-03-06 02:00\n");
     launch();

@@ -70,7 +70,8 @@ void VXMController::updateMenu() {
     if (lastBackupType) {
         refreshLastBackup(running);
         refreshSuccessRate();
-    } else if (MenuItem* line = statusLine()) {
+    } else if (MenuItem* line = statusLine(); line && !running) {
+        // While a run is active the line shows its progress, the first run's too.
         line->setTitle(kLastBackupUnknown);
     }
 

@@ -19,6 +19,8 @@ Interface loadInterface(Platform& platform) {
 
     ui.nextScheduledMenuItem = &menu.addItem(text("NoneScheduled"), Action::None);
     ui.nextScheduledMenuItem->setEnabled(false);
+    // The upcoming runs come and go with each listing.
+    ui.nextScheduledMenuItem->setKeepsSubmenuPlace(true);
 
     menu.addItem(text("DoNotDisturb"), Action::DoNotDisturb, kDoNotDisturbTag);
     // Desktop menus send no action for an item that opens a submenu, so the

@@ -80,6 +80,9 @@ class MenuItem {
     bool isSeparator() const { return separator_; }
     Menu* submenu() const { return submenu_.get(); }
     Menu* menu() const { return menu_; }
+    // A submenu comes and goes on this item: mirrors keep a place for one.
+    bool keepsSubmenuPlace() const { return keepsSubmenuPlace_; }
+    void setKeepsSubmenuPlace(bool keeps) { keepsSubmenuPlace_ = keeps; }
 
     void setTitle(const std::string& title);
     void setImage(const std::string& image);
@@ -108,6 +111,7 @@ class MenuItem {
     Action action_ = Action::None;
     bool separator_ = false;
     std::shared_ptr<Menu> submenu_;
+    bool keepsSubmenuPlace_ = false;
     Menu* menu_ = nullptr;
 };
 

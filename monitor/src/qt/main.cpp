@@ -26,10 +26,9 @@ int main(int argc, char* argv[]) {
 
     vx::SingleInstance instance;
     if (!instance.claim()) {
-        const bool shown = instance.askRunningMonitorToShow();
-        std::fprintf(stderr, "VXMonitor: already running for this user (process %lld)%s\n",
-                     static_cast<long long>(instance.runningPid()),
-                     shown ? "; it shows its menu" : "; it did not answer");
+        const vx::ShowAnswer answer = instance.askRunningMonitorToShow();
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(vx::laterStartMessage(instance.runningPid(), answer)));
         return 0;
     }
 
@@ -45,7 +44,7 @@ int main(int argc, char* argv[]) {
                                 << QString::fromStdString(controller.paths().root().empty()
                                                               ? "/"
                                                               : controller.paths().root());
-    instance.setShowRequested([&platform] { platform.showStatusItem(); });
+    instance.setShowRequested([&platform] { return platform.showStatusItem(); });
     controller.connectInterface(vx::loadInterface(platform));
     controller.awakeFromNib();
     return QApplication::exec();

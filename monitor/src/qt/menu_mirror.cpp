@@ -1,6 +1,8 @@
 #include "menu_mirror.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLoggingCategory>
 
 #include "images.h"
@@ -12,10 +14,31 @@ Q_LOGGING_CATEGORY(lcMenu, "vx.menu", QtInfoMsg)
 namespace vx {
 namespace {
 
-// '&' marks a mnemonic in Qt's menus.
-QString menuText(const std::string& title) {
-    return QString::fromStdString(title).replace('&', "&&");
-}
+// An icon that draws nothing and exports as empty icon data. A null icon is
+// left out of an item's exported properties, and a panel then keeps the
+// image it was last sent; empty data tells it to drop that image.
+class NoImageEngine : public QIconEngine {
+  public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
+    QIconEngine* clone() const override { return new NoImageEngine; }
+    bool isNull() override { return false; }
+};
+
+// Notes which menus show as windows of their own.
+class WindowWatch : public QObject {
+  public:
+    explicit WindowWatch(std::function<void(QMenu*)> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* menu = qobject_cast<QMenu*>(watched)) shown_(menu);
+        }
+        return false;
+    }
+
+  private:
+    std::function<void(QMenu*)> shown_;
+};
 
 // The item after this one in its menu, or null.
 const MenuItem* nextItem(const MenuItem& item) {
@@ -41,13 +64,38 @@ constexpr const char* kImageProperty = "vxImage";
 
 }  // namespace
 
+QString shortenedLabel(const QString& title, int longest) {
+    if (title.size() <= longest || longest < 3) return title;
+    const qsizetype kept = longest - 1;  // beside the ellipsis
+    qsizetype head = (kept + 1) / 2;
+    qsizetype tailStart = title.size() - kept / 2;
+    // A character beyond the basic plane is kept or cut whole.
+    if (title.at(head - 1).isHighSurrogate()) --head;
+    if (title.at(tailStart).isLowSurrogate()) ++tailStart;
+    return title.left(head) + QChar(0x2026) + title.mid(tailStart);
+}
+
+QString ownMenuText(const QString& label) {
+    return QString(label).replace('&', "&&");
+}
+
+QString exportedMenuText(const QString& label) {
+    QString text = QString(label).replace('_', "__");
+    // Qt exports the first "&" as "_", the accelerator mark; every later one
+    // reaches the panel as itself. So a label with "&" in it begins with an
+    // "&" that marks an invisible character (the word joiner) instead.
+    if (text.contains('&')) text.prepend(QStringLiteral("&\u2060"));
+    return text;
+}
+
 MenuMirror::MenuMirror(Menu& model, MenuCallbacks callbacks)
     : model_(model), callbacks_(std::move(callbacks)) {
+    windowWatch_ = std::make_unique<WindowWatch>([this](QMenu* menu) { windows_.insert(menu); });
     unseenTimer_.setSingleShot(true);
     unseenTimer_.setInterval(kUnseenMenuOpenFor);
     QObject::connect(&unseenTimer_, &QTimer::timeout, &unseenTimer_,
                      [this] { closeUnseenMenus(); });
-    root_ = build(model_, nullptr);
+    root_ = build(&model_, nullptr);
     model_.setObserver(this);
 }
 
@@ -63,20 +111,39 @@ QAction* MenuMirror::actionOf(const MenuItem& item) const {
 
 void MenuMirror::setAlternatesShownPlainly(bool plainly) {
     alternatesPlain_ = plainly;
+    relabel();
+}
+
+void MenuMirror::setExported(bool exported) {
+    exported_ = exported;
+    relabel();
+}
+
+void MenuMirror::relabel() {
     for (const auto& [action, item] : items_) {
         if (!action->isSeparator()) apply(*item, action);
     }
 }
 
-QMenu* MenuMirror::build(Menu& model, QMenu* parent) {
-    auto* menu = new QMenu(menuText(model.title()), parent);
-    // An item's tooltip says more than its title (why the last backup failed).
+void MenuMirror::popup(const QPoint& at) {
+    if (!ownWindow_) {
+        ownWindow_ = true;
+        relabel();
+    }
+    root_->popup(at);
+}
+
+QMenu* MenuMirror::build(Menu* model, QMenu* parent) {
+    auto* menu =
+        new QMenu(model ? ownMenuText(QString::fromStdString(model->title())) : QString(), parent);
     menu->setToolTipsVisible(true);
+    menu->installEventFilter(windowWatch_.get());
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { opened(menu); });
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu] { closed(menu); });
-    models_[menu] = &model;
-    menus_[&model] = menu;
-    for (const auto& entry : model.items()) addAction(menu, *entry, nullptr);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu] { hidden(menu); });
+    if (!model) return menu;  // a place kept for a submenu
+    models_[menu] = model;
+    menus_[model] = menu;
+    for (const auto& entry : model->items()) addAction(menu, *entry, nullptr);
     return menu;
 }
 
@@ -88,10 +155,11 @@ QAction* MenuMirror::addAction(QMenu* menu, MenuItem& item, QAction* before) {
         action->setSeparator(true);
     } else {
         QObject::connect(action, &QAction::triggered, action, [this, action] { chosen(action); });
-        apply(item, action);
         // The submenu is in place before the action joins the menu, so that
         // it is part of the layout the menu's export announces.
-        if (item.submenu()) action->setMenu(build(*item.submenu(), menu));
+        if (item.submenu() || item.keepsSubmenuPlace())
+            action->setMenu(build(item.submenu(), menu));
+        apply(item, action);
     }
     menu->insertAction(before, action);
     return action;
@@ -122,8 +190,18 @@ void MenuMirror::dropSubmenu(QMenu* sub) {
         if (menus_.count(it->second) && menus_[it->second] == sub) menus_.erase(it->second);
         models_.erase(it);
     }
+    windows_.erase(sub);
     sub->hide();
     sub->deleteLater();
+}
+
+void MenuMirror::emptyKeptSubmenu(QMenu* sub) {
+    for (QAction* action : sub->actions()) removeAction(action);
+    if (open_.count(sub)) closed(sub);
+    if (const auto it = models_.find(sub); it != models_.end()) {
+        if (menus_.count(it->second) && menus_[it->second] == sub) menus_.erase(it->second);
+        models_.erase(it);
+    }
 }
 
 bool MenuMirror::standsIn(const MenuItem& item) const {
@@ -132,14 +210,24 @@ bool MenuMirror::standsIn(const MenuItem& item) const {
 }
 
 void MenuMirror::apply(MenuItem& item, QAction* action) {
-    action->setText(menuText(item.title()));
-    action->setToolTip(QString::fromStdString(item.toolTip()));
+    const QString title = QString::fromStdString(item.title());
+    const QString label = shortenedLabel(title);
+    action->setText(exported_ && !ownWindow_ ? exportedMenuText(label) : ownMenuText(label));
+    // The whole title where it was shortened, and what the item says beyond it.
+    const QString more = QString::fromStdString(item.toolTip());
+    const QString whole = label == title ? QString() : title;
+    action->setToolTip(whole.isEmpty() || more.isEmpty() ? whole + more : whole + "\n" + more);
     const QString image = QString::fromStdString(item.image());
     if (action->property(kImageProperty).toString() != image) {
         action->setProperty(kImageProperty, image);
-        action->setIcon(image.isEmpty() ? QIcon() : namedImage(item.image()));
+        if (!image.isEmpty())
+            action->setIcon(namedImage(item.image()));
+        else if (!action->icon().isNull())
+            action->setIcon(QIcon(new NoImageEngine));
     }
-    action->setEnabled(item.isEnabled());
+    // A place kept for a submenu that is empty now offers nothing to open.
+    const bool emptyPlace = item.keepsSubmenuPlace() && !item.submenu();
+    action->setEnabled(item.isEnabled() && !emptyPlace);
     bool visible = !item.isHidden();
     if (!alternatesPlain_) {
         if (item.isAlternate() && !standsIn(item)) visible = false;
@@ -156,7 +244,7 @@ void MenuMirror::itemChanged(MenuItem& item) {
     if (item.isSeparator()) return;
     if (auto it = actions_.find(&item); it != actions_.end()) {
         apply(item, it->second);
-        qCDebug(lcMenu).noquote() << "item" << it->second->text()
+        qCDebug(lcMenu).noquote() << "item" << shortenedLabel(QString::fromStdString(item.title()))
                                   << (it->second->isChecked() ? "on" : "off")
                                   << (it->second->isEnabled() ? "enabled" : "disabled")
                                   << (it->second->isVisible() ? "shown" : "hidden");
@@ -172,11 +260,25 @@ void MenuMirror::submenuChanged(MenuItem& item) {
     const auto it = actions_.find(&item);
     if (it == actions_.end()) return;
     QAction* old = it->second;
+    const QString label = shortenedLabel(QString::fromStdString(item.title()));
+    if (QMenu* kept = old->menu(); kept && item.keepsSubmenuPlace()) {
+        // Only the submenu's own layout changes; the menu around it stays.
+        emptyKeptSubmenu(kept);
+        if (Menu* model = item.submenu()) {
+            models_[kept] = model;
+            menus_[model] = kept;
+            for (const auto& entry : model->items()) addAction(kept, *entry, nullptr);
+        }
+        apply(item, old);
+        qCDebug(lcMenu).noquote() << "item" << label
+                                  << (item.submenu() ? "has a submenu" : "has an empty submenu");
+        return;
+    }
     auto* holder = qobject_cast<QMenu*>(old->parent());
     if (!holder) return;
     addAction(holder, item, old);
     removeAction(old);
-    qCDebug(lcMenu).noquote() << "item" << menuText(item.title())
+    qCDebug(lcMenu).noquote() << "item" << label
                               << (item.submenu() ? "has a submenu" : "has no submenu");
 }
 
@@ -191,7 +293,7 @@ void MenuMirror::itemRemoved(MenuItem& item) {
 
 void MenuMirror::opened(QMenu* menu) {
     const bool wasOpen = !open_.insert(menu).second;
-    unseenTimer_.start();
+    if (!hostReportsClosing_) unseenTimer_.start();
     if (menu == root_) {
         optionHeld_ = !alternatesPlain_ &&
                       (callbacks_.optionKeyHeld
@@ -205,6 +307,20 @@ void MenuMirror::opened(QMenu* menu) {
     Menu* model = models_.count(menu) ? models_[menu] : nullptr;
     if (!wasOpen && callbacks_.willOpen) callbacks_.willOpen(model);
     if (model && model->delegate()) model->delegate()->menuNeedsUpdate(model);
+}
+
+void MenuMirror::hidden(QMenu* menu) {
+    const bool ownWindow = windows_.erase(menu) > 0;
+    if (!ownWindow && !hostReportsClosing_) {
+        hostReportsClosing_ = true;
+        unseenTimer_.stop();
+        qCDebug(lcMenu) << "the panel says when its menu closes";
+    }
+    if (menu == root_ && ownWindow_) {
+        ownWindow_ = false;
+        relabel();
+    }
+    closed(menu);
 }
 
 void MenuMirror::closed(QMenu* menu) {

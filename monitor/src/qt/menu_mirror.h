@@ -9,10 +9,19 @@
 // A change touches only the actions of the items that changed. An item whose
 // submenu comes or goes gets a new action in its place: panels that draw the
 // menu from its export hear of a new layout only when actions come and go.
+// A panel that is sent a new layout while it opens the menu may close it, so
+// an item that keeps a place for a submenu has one from the start: what comes
+// and goes is the submenu's items, and the item is disabled while it is empty.
 //
 // Panels that draw the menu themselves say when it opens but not always when
-// it closes: a menu that opened without a window of its own is taken as
-// closed a while after its last opening.
+// it closes. Until a panel has once said that a menu closed, a menu that
+// opened without a window of its own is taken as closed a while after its
+// last opening; a panel that says so keeps its menu open until it does.
+//
+// Labels are cut in the middle beyond kLongestLabel characters, the whole
+// text in the item's tooltip. An exported menu is read with "_" as the mark
+// of a keyboard accelerator, Qt's own with "&": each gets the title escaped
+// its way, so that both show the text exactly.
 #pragma once
 
 #include <QMenu>
@@ -39,8 +48,11 @@ struct MenuCallbacks {
 
 class MenuMirror : public MenuObserver {
   public:
-    // How long a menu drawn by the panel counts as open after it last opened.
+    // How long a menu drawn by a panel that never says it closed counts as
+    // open after it last opened.
     static constexpr std::chrono::milliseconds kUnseenMenuOpenFor{4000};
+    // Labels longer than this many characters are cut in the middle.
+    static constexpr int kLongestLabel = 60;
 
     MenuMirror(Menu& model, MenuCallbacks callbacks);
     ~MenuMirror() override;
@@ -59,6 +71,14 @@ class MenuMirror : public MenuObserver {
     }
     // Closes every open menu that has no window on screen.
     void closeUnseenMenus();
+    // Whether a panel has said that a menu it drew closed.
+    bool hostReportsClosing() const { return hostReportsClosing_; }
+    // Labels written for a panel that draws the menu from its export, or
+    // for Qt's own menus (the default).
+    void setExported(bool exported);
+    // Shows the status menu as a window of its own, its labels written for
+    // Qt's own menus while it is on screen.
+    void popup(const QPoint& at);
 
     void itemChanged(MenuItem& item) override;
     void submenuChanged(MenuItem& item) override;
@@ -66,14 +86,20 @@ class MenuMirror : public MenuObserver {
     void itemRemoved(MenuItem& item) override;
 
   private:
-    QMenu* build(Menu& model, QMenu* parent);
+    // Without a model: an empty menu that keeps a submenu's place.
+    QMenu* build(Menu* model, QMenu* parent);
     // A new action for the item, before `before` (at the end when null).
     QAction* addAction(QMenu* menu, MenuItem& item, QAction* before);
     void removeAction(QAction* action);
     void dropSubmenu(QMenu* sub);
     void apply(MenuItem& item, QAction* action);
     void opened(QMenu* menu);
+    // The menu says it hides: its own window did, or a panel said it closed.
+    void hidden(QMenu* menu);
     void closed(QMenu* menu);
+    // Empties a submenu kept in its item's place; it stays attached.
+    void emptyKeptSubmenu(QMenu* sub);
+    void relabel();
     void chosen(QAction* action);
     bool standsIn(const MenuItem& item) const;
 
@@ -85,9 +111,22 @@ class MenuMirror : public MenuObserver {
     std::map<QMenu*, Menu*> models_;
     std::map<const Menu*, QMenu*> menus_;
     std::set<QMenu*> open_;
+    std::set<QMenu*> windows_;  // shown as windows of their own
+    std::unique_ptr<QObject> windowWatch_;
     QTimer unseenTimer_;
     bool optionHeld_ = false;  // as the status menu last opened
     bool alternatesPlain_ = false;
+    bool hostReportsClosing_ = false;
+    bool exported_ = false;
+    bool ownWindow_ = false;  // the status menu is on screen as a window
 };
+
+// The label an action shows: cut in the middle beyond `longest` characters.
+QString shortenedLabel(const QString& title, int longest = MenuMirror::kLongestLabel);
+// The action text that shows `label` exactly: in Qt's own menus, where "&"
+// marks a mnemonic; or in a menu exported over D-Bus, where Qt turns the
+// first "&" into the "_" that marks an accelerator there.
+QString ownMenuText(const QString& label);
+QString exportedMenuText(const QString& label);
 
 }  // namespace vx

@@ -51,7 +51,7 @@ class TrayStatusItem : public StatusItem {
                              // A left click opens the menu, as a status item
                              // does, where the program can pop one up itself.
                              if (reason == QSystemTrayIcon::Trigger && mirror_ && !onWayland())
-                                 mirror_->menu()->popup(QCursor::pos());
+                                 mirror_->popup(QCursor::pos());
                          });
         qCInfo(lcMonitor) << "system tray available:" << QSystemTrayIcon::isSystemTrayAvailable();
     }
@@ -76,18 +76,23 @@ class TrayStatusItem : public StatusItem {
         mirror_->setAlternatesShownPlainly(onWayland());
         MenuProbe::watch(mirror_->menu());
         tray_.setContextMenu(mirror_->menu());
+        // A panel that draws the menu itself gets it through a platform menu.
+        mirror_->setExported(mirror_->menu()->platformMenu() != nullptr);
     }
     void setEnabled(bool) override {}  // a tray icon is always clickable
     void setToolTip(const std::string& text) override {
         tray_.setToolTip(QString::fromStdString(text));
     }
     // Shows the menu where the program can pop one up itself, at the icon
-    // when its place is known; the icon comes back if it was hidden.
-    void reveal() {
+    // when its place is known; the icon comes back if it was hidden. Whether
+    // the menu was shown.
+    bool reveal() {
         if (canAppear_ && !tray_.icon().isNull()) tray_.show();
-        if (!mirror_ || onWayland()) return;
+        // On Wayland a client without the focus cannot pop up a menu.
+        if (!mirror_ || onWayland()) return false;
         const QRect icon = tray_.geometry();
-        mirror_->menu()->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+        mirror_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+        return true;
     }
     void setAttention(bool on) override {
         if (on == attention_) return;
@@ -171,8 +176,8 @@ std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {
     return item;
 }
 
-void QtPlatform::showStatusItem() {
-    if (trayItem_) trayItem_->reveal();
+bool QtPlatform::showStatusItem() {
+    return trayItem_ && trayItem_->reveal();
 }
 
 std::shared_ptr<Sound> QtPlatform::soundNamed(const std::string& name) {

@@ -34,8 +34,9 @@ class QtPlatform : public Platform {
     void setActionHandler(std::function<void(Action)> handler) {
         actionHandler_ = std::move(handler);
     }
-    // Shows the status menu, or at least the icon, as a later start asks.
-    void showStatusItem();
+    // Shows the status menu, or at least the icon, as a later start asks;
+    // whether the menu was shown.
+    bool showStatusItem();
 
     std::shared_ptr<Timer> scheduledTimer(double intervalSeconds, bool repeats, RunLoopMode mode,
                                           std::function<void()> callback) override;

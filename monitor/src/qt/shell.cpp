@@ -13,6 +13,9 @@
 namespace vx {
 namespace {
 
+// How long a dropped command's killed child is waited for.
+constexpr int kReapWaitMs = 2000;
+
 class QtShellCommand : public ShellCommand {
   public:
     QtShellCommand(const std::string& command, std::size_t keptLines,
@@ -56,10 +59,17 @@ class QtShellCommand : public ShellCommand {
         if (!answered_) stopGroup();
         // Inside the process's own signal it may only go later; otherwise at
         // once, so that none is left behind when the program ends.
-        if (answering_)
+        if (answering_) {
             process_->deleteLater();
-        else
-            delete process_;
+            return;
+        }
+        // A QProcess that goes while its child runs complains and waits up
+        // to 30 s: the child, killed above, is reaped here within a bound.
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(kReapWaitMs);
+        }
+        delete process_;
     }
 
   private:

@@ -14,6 +14,7 @@ namespace {
 constexpr int kAnswerWaitMs = 3000;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kShownAnswer = "shown\n";
+const QByteArray kRunningAnswer = "running\n";
 
 // A folder of this user's, not a link, that nobody else may enter.
 bool privateFolder(const QString& path) {
@@ -56,8 +57,8 @@ SingleInstance::SingleInstance(const QString& folder) : folder_(folder) {
                 if (!client->canReadLine()) return;
                 if (client->readLine() == kShowRequest) {
                     qCInfo(lcMonitor) << "asked to show itself by a later start";
-                    if (showRequested_) showRequested_();
-                    client->write(kShownAnswer);
+                    const bool shown = showRequested_ && showRequested_();
+                    client->write(shown ? kShownAnswer : kRunningAnswer);
                 }
                 client->disconnectFromServer();
             });
@@ -90,17 +91,29 @@ bool SingleInstance::claim() {
     return true;
 }
 
-bool SingleInstance::askRunningMonitorToShow() {
-    if (folder_.isEmpty()) return false;
+ShowAnswer SingleInstance::askRunningMonitorToShow() {
+    if (folder_.isEmpty()) return ShowAnswer::None;
     QLocalSocket socket;
     socket.connectToServer(folder_ + "/VXMonitor.socket");
-    if (!socket.waitForConnected(kAnswerWaitMs)) return false;
+    if (!socket.waitForConnected(kAnswerWaitMs)) return ShowAnswer::None;
     socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(kAnswerWaitMs)) return false;
+    if (!socket.waitForBytesWritten(kAnswerWaitMs)) return ShowAnswer::None;
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kAnswerWaitMs)) return false;
+        if (!socket.waitForReadyRead(kAnswerWaitMs)) return ShowAnswer::None;
     }
-    return socket.readLine() == kShownAnswer;
+    const QByteArray answer = socket.readLine();
+    if (answer == kShownAnswer) return ShowAnswer::MenuShown;
+    if (answer == kRunningAnswer) return ShowAnswer::Running;
+    return ShowAnswer::None;
+}
+
+QString laterStartMessage(qint64 runningPid, ShowAnswer answer) {
+    const char* what = answer == ShowAnswer::MenuShown ? "it shows its menu"
+                       : answer == ShowAnswer::Running ? "its menu opens from its icon in the panel"
+                                                       : "it did not answer";
+    return QString("VXMonitor: already running for this user (process %1); %2")
+        .arg(runningPid)
+        .arg(what);
 }
 
 qint64 SingleInstance::runningPid() const {

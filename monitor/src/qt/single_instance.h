@@ -17,6 +17,16 @@ namespace vx {
 // temporary folder. Empty when neither can be had.
 QString monitorRuntimeFolder();
 
+// What the running monitor answered a later start.
+enum class ShowAnswer {
+    None,       // no answer within the wait
+    MenuShown,  // it showed its menu
+    Running,    // it runs, but could not show its menu (Wayland)
+};
+
+// The line a later start prints on standard error.
+QString laterStartMessage(qint64 runningPid, ShowAnswer answer);
+
 class SingleInstance {
   public:
     explicit SingleInstance(const QString& folder = monitorRuntimeFolder());
@@ -25,19 +35,20 @@ class SingleInstance {
     // Takes the lock and listens for requests to show. False when another
     // monitor holds it. Without a runtime folder every start counts as the first.
     bool claim();
-    // Asks the monitor that holds the lock to show itself; whether it said
-    // it did, within a bounded wait.
-    bool askRunningMonitorToShow();
+    // Asks the monitor that holds the lock to show itself, and waits a
+    // bounded time for its answer.
+    ShowAnswer askRunningMonitorToShow();
     // The process that holds the lock, 0 when unknown.
     qint64 runningPid() const;
-    // Called when a later start asks this monitor to show itself.
-    void setShowRequested(std::function<void()> handler) { showRequested_ = std::move(handler); }
+    // Called when a later start asks this monitor to show itself; says
+    // whether it showed its menu.
+    void setShowRequested(std::function<bool()> handler) { showRequested_ = std::move(handler); }
 
   private:
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
-    std::function<void()> showRequested_;
+    std::function<bool()> showRequested_;
 };
 
 }  // namespace vx
