@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,20 @@ bool is_link_at(int dir_fd, const char* name) {
     return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Which mount a folder is reached through, where the system tells it: a bind
+// mount of a folder shows that folder's device, so the device alone does not
+// tell it from the volume around it. 0 where the system does not tell.
+std::uint64_t mount_id(int fd) {
+#ifdef VXUTIL_MOUNT_ID
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id;
+#else
+    (void)fd;
+#endif
+    return 0;
+}
+
 // One folder of a removal: its names, read before any of them is removed.
 struct Level {
     Fd fd;  // closed while deeper levels hold the descriptors
@@ -40,6 +55,10 @@ struct Level {
 class Removal {
   public:
     int run(int dir_fd, const char* name) {
+        struct stat st;
+        if (::fstat(dir_fd, &st) != 0) return errno;
+        volume_dev_ = st.st_dev;
+        volume_mount_ = mount_id(dir_fd);
         enter(dir_fd, name);
         while (!levels_.empty()) {
             Level& top = levels_.back();
@@ -66,8 +85,9 @@ class Removal {
     }
 
   private:
+    // The first failure, except that reaching another file system tells most.
     void note(int e) {
-        if (first_error_ == 0) first_error_ = e;
+        if (first_error_ == 0 || (e == EXDEV && first_error_ != EXDEV)) first_error_ = e;
     }
 
     // Opens the folder `name` of the open folder `parent_fd` as the next level, or
@@ -85,6 +105,9 @@ class Removal {
         Level level;
         struct stat st;
         if (::fstat(fd.get(), &st) != 0) return note(errno);
+        // A file system mounted inside is not the volume's to clean: its folder
+        // is not entered (and so stays, with the folders above it).
+        if (st.st_dev != volume_dev_ || mount_id(fd.get()) != volume_mount_) return note(EXDEV);
         if (const int e = read_names(fd.get(), level.names); e != 0) return note(e);
         level.dev = st.st_dev;
         level.ino = st.st_ino;
@@ -115,6 +138,8 @@ class Removal {
     std::vector<Level> levels_;
     std::size_t lowest_open_ = 0;
     int first_error_ = 0;
+    dev_t volume_dev_ = 0;  // of the folder the removal starts in
+    std::uint64_t volume_mount_ = 0;
 };
 
 // Copies from the current offsets to the end of `from`.

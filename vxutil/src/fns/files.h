@@ -66,10 +66,13 @@ int read_names(int folder_fd, std::vector<std::string>& names);
 
 // Removes the entry `name` of the open folder `dir_fd` with everything inside it,
 // never following a symbolic link: a link is removed as a link, and a folder
-// swapped for a link while the walk runs is not entered. Each folder's names are
-// read in full before any of them is removed, and the walk keeps a bounded number
-// of descriptors open however deep the tree. Returns 0 or the errno value of the
-// first failure.
+// swapped for a link while the walk runs is not entered. Nor is a folder on
+// another file system than `dir_fd`'s, or reached through another mount (a
+// mount point inside the tree): it stays with everything in it, and the removal
+// ends with EXDEV after removing the rest. Each folder's names are read in full
+// before any of them is removed, and the walk keeps a bounded number of
+// descriptors open however deep the tree. Returns 0, EXDEV, or the errno value
+// of the first failure.
 int remove_tree_at(int dir_fd, const char* name);
 
 // Copies the bytes of the regular file `source` (a link to one is followed) to

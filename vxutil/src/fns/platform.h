@@ -9,6 +9,7 @@
 //   the boot file's bytes        copy_file_range        read and write         read and write
 //   the boot file put in place   renameat2, no replace  link, then unlink      link, then unlink
 //   a file flushed to the disk   fsync                  fcntl(F_FULLFSYNC)     fsync
+//   a folder's mount             device, statx mount id device                 device
 //
 // Children start through posix_spawn everywhere.
 #pragma once
@@ -18,6 +19,7 @@
 #define VXUTIL_PIPE2
 #define VXUTIL_COPY_FILE_RANGE
 #define VXUTIL_RENAME_NOREPLACE
+#define VXUTIL_MOUNT_ID
 #elif defined(__APPLE__) && !defined(VX_PORTABLE)
 #define VXUTIL_PATH_FROM_DYLD
 #define VXUTIL_FULLFSYNC

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "files.h"
@@ -152,10 +153,14 @@ void remove_other_volume_folders(const RealFolder& top, const std::string& volum
             continue;
         struct stat st;
         if (::fstatat(top.fd(), name.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (const int e = remove_tree_at(top.fd(), name.c_str()); e != 0) {
+        const std::string path = join_path(top.path(), name);
+        if (const int e = remove_tree_at(top.fd(), name.c_str()); e == EXDEV) {
+            say("vxutil: Unable to delete directory: another file system is mounted in " +
+                debug_quote(path) + ", and is left as it is");
+        } else if (e != 0) {
             say("vxutil: Unable to delete directory: " + os_error(e));
         } else {
-            say("vxutil: Deleted " + debug_quote(join_path(top.path(), name)));
+            say("vxutil: Deleted " + debug_quote(path));
         }
     }
 }
