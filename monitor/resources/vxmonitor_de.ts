@@ -195,6 +195,18 @@
         <source>NextBackup</source>
         <translation>Nächste Sicherung: </translation>
     </message>
+    <message>
+        <source>NoTrayTitle</source>
+        <translation>Das Statussymbol braucht einen Infobereich</translation>
+    </message>
+    <message>
+        <source>NoTrayExplanation</source>
+        <translation>Auf dieser Arbeitsfläche ist kein Infobereich (System-Tray) erschienen, daher kann das Statussymbol nicht gezeigt werden. Es erscheint, sobald einer da ist, spätestens bei der nächsten Anmeldung.</translation>
+    </message>
+    <message>
+        <source>NoTrayExplanationGnome</source>
+        <translation>Unter GNOME bringt die Erweiterung „AppIndicator and KStatusNotifierItem Support“ den Infobereich mit: sie unter „Erweiterungen“ einschalten. Das Symbol erscheint, sobald sie läuft, spätestens bei der nächsten Anmeldung.</translation>
+    </message>
 </context>
 <context>
     <name>PrivacyAssistant</name>
@@ -257,6 +269,77 @@
     <message>
         <source>Done: cron, rsync and System Preferences are in the Full Disk Access list.</source>
         <translation>Fertig: cron, rsync und Systemeinstellungen stehen in der Liste „Festplattenvollzugriff“.</translation>
+    </message>
+</context>
+<context>
+    <name>vx::VorlixWindow</name>
+    <message>
+        <source>Daily</source>
+        <translation>Täglich</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>Wöchentlich</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>Monatlich</translation>
+    </message>
+    <message>
+        <source>Succeeded</source>
+        <translation>Erfolgreich</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Gestoppt</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Last backups</source>
+        <translation>Letzte Sicherungen</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Sicherung</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Spalten</translation>
+    </message>
+    <message>
+        <source>Next backups</source>
+        <translation>Nächste Sicherungen</translation>
+    </message>
+    <message>
+        <source>Success rate</source>
+        <translation>Erfolgsquote</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Grund: %1</translation>
+    </message>
+    <message>
+        <source>No backup has finished yet.</source>
+        <translation>Bisher ist keine Sicherung beendet.</translation>
     </message>
 </context>
 </TS>

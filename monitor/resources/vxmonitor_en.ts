@@ -195,6 +195,18 @@
         <source>NextBackup</source>
         <translation>Next backup: </translation>
     </message>
+    <message>
+        <source>NoTrayTitle</source>
+        <translation>The status icon needs a system tray</translation>
+    </message>
+    <message>
+        <source>NoTrayExplanation</source>
+        <translation>No system tray has appeared on this desktop, so the status icon cannot be shown. It appears once a tray is there, at the latest the next time you log in.</translation>
+    </message>
+    <message>
+        <source>NoTrayExplanationGnome</source>
+        <translation>On GNOME, the system tray comes with the AppIndicator and KStatusNotifierItem Support extension: turn it on in Extensions. The icon appears once the extension runs, at the latest the next time you log in.</translation>
+    </message>
 </context>
 <context>
     <name>PrivacyAssistant</name>
@@ -257,6 +269,77 @@
     <message>
         <source>Done: cron, rsync and System Preferences are in the Full Disk Access list.</source>
         <translation>Done: cron, rsync and System Preferences are in the Full Disk Access list.</translation>
+    </message>
+</context>
+<context>
+    <name>vx::VorlixWindow</name>
+    <message>
+        <source>Daily</source>
+        <translation>Daily</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>Weekly</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>Monthly</translation>
+    </message>
+    <message>
+        <source>Succeeded</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Last backups</source>
+        <translation>Last backups</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Backup</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>Next backups</source>
+        <translation>Next backups</translation>
+    </message>
+    <message>
+        <source>Success rate</source>
+        <translation>Success rate</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>No backup has finished yet.</source>
+        <translation>No backup has finished yet.</translation>
     </message>
 </context>
 </TS>

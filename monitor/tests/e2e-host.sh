@@ -5,10 +5,13 @@
 #
 #   icon       the icon is in the panel; a click on it opens the status menu
 #   notice     a failed run gives one notice; a click on it reaches the
-#              monitor, which removes it and opens the pane
+#              monitor, which removes it and shows Vorlix (its own window)
 #   stop       during a run, Stop Backup… brings up the alert; its Stop button
 #              starts the pane's abort tool; the stopped run gives one notice
 #   menu       the menu shows the next run, the later ones in its submenu
+#   vorlix     Open Vorlix…, with no pane to show here, brings up the
+#              monitor's own Vorlix window; the keyboard reaches its
+#              Show History…, Escape puts it away
 #   dnd        a Do Not Disturb duration pauses backups; the next-run item
 #              counts down
 #   assistant  the engine's access request brings up the assistant, Done
@@ -326,6 +329,60 @@ if wants icon; then
     fi
 fi
 
+# The monitor's own Vorlix window.
+vorlix_window_shown_after() { more_than '^vx.monitor: vorlix window shown' "$1"; }
+# close_vorlix_window: Escape, or the compositor's close, puts it away.
+close_vorlix_window() {
+    if [[ "$VX_SESSION" == wayland ]]; then
+        $VX_AS swaymsg -q '[title="^Vorlix$"] kill'
+    else
+        local w
+        w=$(xdotool search --onlyvisible --name '^Vorlix$' 2>/dev/null | head -n1)
+        [[ -n "$w" ]] && timeout 5 xdotool windowfocus --sync "$w" && xdotool key Escape
+    fi
+    wait_for 10 eval '! window_geometry Vorlix'
+}
+# Open Vorlix… from the menu: no desktop here shows the pane, so the monitor's
+# own window comes up with the runs so far; the keyboard reaches Show
+# History…, and Escape puts the window away.
+story_vorlix() {
+    local shown
+    shown=$(count '^vx.monitor: vorlix window shown')
+    if ((SNI)); then
+        sni open
+        wait_for 10 menu_shows $'^Open Vorlix…\t' && sni click "Open Vorlix"
+    else
+        # From the bottom: Quit, then Open Vorlix… ("Stop Backup…" is disabled).
+        open_menu && xdotool key Up Up Return
+    fi
+    if wait_for 10 vorlix_window_shown_after "$shown" && wait_for 10 window_geometry Vorlix; then
+        read -r X Y WIDTH HEIGHT <<<"$(window_geometry Vorlix)"
+        wait_for 10 painted "${WIDTH}x${HEIGHT}+${X}+${Y}"
+        shot vorlix-window
+        pass "Open Vorlix… brought up the Vorlix window: $OUT/vorlix-window.png"
+    else
+        fail "Open Vorlix… brought up no Vorlix window"
+        return
+    fi
+    ! grep -q 'Vorlix.prefPane' "$OUT/opened.log" || fail "the pane's folder was opened"
+    local listed
+    listed=$(sed -nE 's/^vx.monitor: vorlix window shown: ([0-9]+) last runs.*/\1/p' "$OUT/app.log" |
+        tail -1)
+    ((listed == runs)) && pass "it lists the $runs run(s) so far" ||
+        fail "it lists $listed run(s), not $runs"
+    if [[ "$VX_SESSION" == x11 ]] && ((runs > 0)); then
+        # From the list of runs (it has the focus) past the next runs and Show Details….
+        local w
+        w=$(xdotool search --onlyvisible --name '^Vorlix$' 2>/dev/null | head -n1)
+        timeout 5 xdotool windowfocus --sync "$w" && xdotool key Tab Tab Tab space
+        history_opened() { grep -q "$ROOT/var/log/vorlix_history.log" "$OUT/opened.log"; }
+        wait_for 10 history_opened && pass "Show History… was reached with the keyboard" ||
+            fail "the keyboard did not reach Show History…"
+    fi
+    close_vorlix_window && pass "the Vorlix window went away" ||
+        fail "the Vorlix window did not go away"
+}
+
 # 2. A failed run: exactly one notice, and a click on it.
 runs=0
 if wants notice; then
@@ -391,8 +448,13 @@ if wants notice; then
     else
         fail "the click on notice $NID did not come through"
     fi
-    pane_opened() { grep -q "$ROOT/Library/PreferencePanes/Vorlix.prefPane" "$OUT/opened.log"; }
-    wait_for 10 pane_opened && pass "the pane was opened" || fail "the pane was not opened"
+    # No desktop here shows the pane: the monitor's own window stands in for it.
+    if wait_for 10 logged '^vx.monitor: vorlix window shown'; then
+        pass "the click brought up the Vorlix window"
+        close_vorlix_window || fail "the Vorlix window did not go away"
+    else
+        fail "the click brought up no Vorlix window"
+    fi
 fi
 
 # 3. Stop Backup… during a run, and the alert's Stop button.
@@ -482,6 +544,8 @@ if wants menu; then
         wait_for 10 no_menu_open || fail "the menu did not close"
     fi
 fi
+
+wants vorlix && story_vorlix
 
 # 5. Do Not Disturb for one hour, and its countdown.
 if wants dnd; then

@@ -128,6 +128,21 @@ class FakePlatform : public Platform {
     void revealInFileViewer(const std::string& path) override {
         events.push_back("reveal " + path);
     }
+    // Records "open PATH" where the pane opens, "pane-refused PATH" where not.
+    bool openPreferencePane(const std::string& path) override {
+        events.push_back((paneOpens ? "open " : "pane-refused ") + path);
+        return paneOpens;
+    }
+    // Records "vorlix-window" each time the window is asked to come up.
+    void showVorlixWindow(const VorlixOverview& overview) override {
+        events.push_back("vorlix-window");
+        vorlixWindow = overview;
+        vorlixWindowOnScreen = true;
+    }
+    bool vorlixWindowShown() const override { return vorlixWindowOnScreen; }
+    void updateVorlixWindow(const VorlixOverview& overview) override { vorlixWindow = overview; }
+    bool systemTrayAvailable() const override { return trayAvailable; }
+    std::string currentDesktop() const override { return desktop; }
     std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
     std::optional<std::string> defaultsString(const std::string& key) const override;
     void setDefaultsInteger(const std::string& key, std::int64_t value) override {
@@ -170,6 +185,11 @@ class FakePlatform : public Platform {
     std::vector<int> alertAnswers;
     Rect visibleFrame{{0, 32}, {1280, 768}};
     std::shared_ptr<FakeAssistantWindow> assistant;
+    bool paneOpens = true;
+    VorlixOverview vorlixWindow;  // what the Vorlix window shows
+    bool vorlixWindowOnScreen = false;
+    bool trayAvailable = true;
+    std::string desktop;
 
   private:
     friend class FakeTimer;

@@ -19,6 +19,7 @@
 #include "menu_model.h"
 #include "platform.h"
 #include "progress_files.h"
+#include "vorlix_overview.h"
 
 namespace vx {
 
@@ -115,6 +116,13 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     std::int64_t integerPreference(const PreferenceDomain& domain, const std::string& key,
                                    std::int64_t fallback, std::int64_t lowest,
                                    std::int64_t highest);
+
+    // The monitor's own Vorlix window, where the preference pane cannot be
+    // opened (controller_vorlix.cpp); and the notice when no system tray
+    // has come to show the status item (controller_tray.cpp).
+    void showVorlixWindow(void* sender);
+    VorlixOverview vorlixOverview();
+    void checkSystemTray();
 
     // The status item's tooltip (controller_tooltip.cpp): the status line's
     // text and the next scheduled run. refreshToolTip also reads the last
@@ -244,6 +252,12 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     bool toolTipRunsListed_ = false;
     // The user put the assistant away while the request stays.
     bool assistantDismissed_ = false;
+    // The runs the schedule lister last listed, the next first.
+    std::vector<std::string> listedRuns_;
+    // Looks, once, whether a system tray has come since start-up.
+    std::shared_ptr<Timer> trayCheckTimer_;
+    // Gives an open Vorlix window what has changed; starts no listing.
+    void refreshVorlixWindow();
     // The last reported run was stopped by the user; the first line of the
     // last failed run's error file.
     bool lastRunStopped_ = false;

@@ -110,8 +110,11 @@ void VXMController::refreshSuccessRate() {
         // Counted on in the next turns of the event loop; the line keeps its
         // title until the count is done.
         if (!historyCountTimer_ || !historyCountTimer_->isValid())
-            historyCountTimer_ = platform_.scheduledTimer(0, false, RunLoopMode::Common,
-                                                          [this] { refreshSuccessRate(); });
+            historyCountTimer_ =
+                platform_.scheduledTimer(0, false, RunLoopMode::Common, [this] {
+                    refreshSuccessRate();
+                    if (!historyCounter_.unfinished()) refreshVorlixWindow();
+                });
         return;
     }
     if (!counts) {
@@ -134,6 +137,8 @@ void VXMController::refreshNextScheduled() {
     if (!nextScheduledMenuItem) return;
     const std::string lister = paths_.paneTool("cronlist");
     if (!fm.fileExistsAtPath(lister)) {
+        listedRuns_.clear();
+        if (!nextScheduled.empty()) listedRuns_.push_back(nextScheduled);
         showNextScheduled({});
         return;
     }
@@ -160,6 +165,12 @@ void VXMController::scheduleListed(std::string output) {
         lines.emplace_back();
     }
     nextScheduled = lines.front();
+    listedRuns_.clear();
+    for (const std::string& line : lines) {
+        if (nextScheduled.empty()) break;  // the menu says none is scheduled
+        if (!line.empty()) listedRuns_.push_back(line);
+    }
+    refreshVorlixWindow();
     // A pause or snooze that began while the lister ran keeps the item.
     if (nextRunHeld()) return;
     showNextScheduled(lines);
@@ -255,10 +266,6 @@ void VXMController::showDetails(void* /*sender*/) {
 
 void VXMController::showHistory(void* /*sender*/) {
     if (fm.fileExistsAtPath(paths_.historyLog())) openInLogViewer(paths_.historyLog());
-}
-
-void VXMController::openVX(void* /*sender*/) {
-    platform_.openFile(paths_.preferencePane());
 }
 
 void VXMController::abortBackup(void* /*sender*/) {

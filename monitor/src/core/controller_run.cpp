@@ -151,6 +151,7 @@ void VXMController::backupFinished() {
         setAttention(false);
     }
     showCompletedWindow();
+    refreshVorlixWindow();
     refreshLastGoodBackup();
     checkOverdue(domain, platform_.localTime(platform_.now()));
 }
@@ -189,7 +190,7 @@ void VXMController::cleanup(void* /*sender*/) {
     }
     if (fm.fileExistsAtPath(paths_.openRequest())) {
         fm.removeItemAtPath(paths_.openRequest());
-        platform_.openFile(paths_.preferencePane());
+        openVX(this);
     }
     // The progress update holds the log open while a run lasts.
     progressFiles_.log.close();

@@ -9,6 +9,9 @@ namespace {
 constexpr double kPollingInterval = 2.0;
 constexpr double kMenuUpdateInterval = 2.0;
 constexpr double kWatchdogInterval = 5.0;
+// How long a tray host may take to come after start-up, as when the monitor
+// starts with the session before the panel.
+constexpr double kTrayWait = 30.0;
 
 std::string formatDateTime(const LocalTime& t) {
     char text[32];
@@ -27,7 +30,7 @@ VXMController::VXMController(Platform& platform, EnginePaths paths)
 VXMController::~VXMController() {
     // The timers' callbacks point at this controller.
     for (auto* timer : {&idleTimer, &backupTimer, &updateMenuTimer, &watchdogTimer,
-                        &doNotDisturbTimer, &historyCountTimer_})
+                        &doNotDisturbTimer, &historyCountTimer_, &trayCheckTimer_})
         stopTimer(*timer);
     for (Menu* menu : {theMenu.get(), doNotDisturbMenu.get()}) {
         if (menu && menu->delegate() == this) menu->setDelegate(nullptr);
@@ -72,6 +75,9 @@ void VXMController::awakeFromNib() {
     statusItem->setHighlightMode(true);
     statusItem->setMenu(theMenu.get());
     statusItem->setEnabled(true);
+    if (!platform_.systemTrayAvailable())
+        trayCheckTimer_ = platform_.scheduledTimer(kTrayWait, false, RunLoopMode::Common,
+                                                   [this] { checkSystemTray(); });
 
     if (theMenu) theMenu->setDelegate(this);
     if (doNotDisturbMenu) doNotDisturbMenu->setDelegate(this);

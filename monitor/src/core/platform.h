@@ -16,6 +16,7 @@
 #include "attributed_string.h"
 #include "menu_model.h"
 #include "preference_domain.h"
+#include "vorlix_overview.h"
 
 namespace vx {
 
@@ -199,6 +200,25 @@ class Platform {
     virtual void openFileWithApplication(const std::string& path, const std::string& app) = 0;
     virtual void openURL(const std::string& url) = 0;
     virtual void revealInFileViewer(const std::string& path) = 0;
+    // Shows the preference pane bundle at `path`; false when nothing on this
+    // desktop could show it.
+    virtual bool openPreferencePane(const std::string& path) {
+        openFile(path);
+        return true;
+    }
+
+    // The monitor's own "Vorlix" window (vorlix_overview.h). showVorlixWindow
+    // puts it in front with the keyboard focus, with these contents; there is
+    // one at a time, so one already open gets them and comes to the front.
+    virtual void showVorlixWindow(const VorlixOverview& /*overview*/) {}
+    virtual bool vorlixWindowShown() const { return false; }
+    // New contents for the open window, where it stands.
+    virtual void updateVorlixWindow(const VorlixOverview& /*overview*/) {}
+
+    // Whether a system tray is there to show the status item in.
+    virtual bool systemTrayAvailable() const { return true; }
+    // The desktop's names, as the session lists them ("ubuntu:GNOME").
+    virtual std::string currentDesktop() const { return {}; }
 
     // The monitor's own defaults.
     virtual std::optional<std::int64_t> defaultsInteger(const std::string& key) const = 0;

@@ -248,6 +248,28 @@ void QtPlatform::revealInFileViewer(const std::string& path) {
     showInFileViewer(path);
 }
 
+bool QtPlatform::openPreferencePane(const std::string& path) {
+#ifdef Q_OS_MACOS
+    logEffect("open", path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+#else
+    // Only the system the pane is made for shows it; elsewhere its bundle
+    // would open as a plain folder.
+    logEffect("no application shows the preference pane", path);
+    return false;
+#endif
+}
+
+bool QtPlatform::systemTrayAvailable() const {
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    qCInfo(lcMonitor) << "system tray available:" << available;
+    return available;
+}
+
+std::string QtPlatform::currentDesktop() const {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
+}
+
 std::optional<std::string> QtPlatform::defaultsString(const std::string& key) const {
     const QVariant value = defaults_.value(QString::fromStdString(key));
     if (!value.isValid()) return std::nullopt;

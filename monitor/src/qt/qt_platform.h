@@ -12,6 +12,7 @@
 #include "menu_mirror.h"
 #include "platform.h"
 #include "qt_timer.h"
+#include "vorlix_window.h"
 
 namespace vx {
 
@@ -57,6 +58,16 @@ class QtPlatform : public Platform {
     void openFileWithApplication(const std::string& path, const std::string& app) override;
     void openURL(const std::string& url) override;
     void revealInFileViewer(const std::string& path) override;
+    bool openPreferencePane(const std::string& path) override;
+    void showVorlixWindow(const VorlixOverview& overview) override {
+        vorlixWindow_.show(overview);
+    }
+    bool vorlixWindowShown() const override { return vorlixWindow_.shown(); }
+    void updateVorlixWindow(const VorlixOverview& overview) override {
+        vorlixWindow_.update(overview);
+    }
+    bool systemTrayAvailable() const override;
+    std::string currentDesktop() const override;
     std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
     std::optional<std::string> defaultsString(const std::string& key) const override;
     void setDefaultsInteger(const std::string& key, std::int64_t value) override;
@@ -83,6 +94,9 @@ class QtPlatform : public Platform {
     QObject timerOwner_;
     std::unique_ptr<Notifier> notifier_ = makeNotifier();
     QSettings defaults_;
+    OneVorlixWindow vorlixWindow_{[this](Action action) {
+        if (actionHandler_) actionHandler_(action);
+    }};
 };
 
 }  // namespace vx

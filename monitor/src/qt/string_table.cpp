@@ -31,6 +31,10 @@ const char* const kStringTableKeys[] = {
     QT_TRANSLATE_NOOP("Localizable", "BackupExplanation"),
     QT_TRANSLATE_NOOP("Localizable", "BackupExplanationFromMenu"),
     QT_TRANSLATE_NOOP("Localizable", "NoticeAction"),
+    // The notice when no system tray has come to show the status icon.
+    QT_TRANSLATE_NOOP("Localizable", "NoTrayTitle"),
+    QT_TRANSLATE_NOOP("Localizable", "NoTrayExplanation"),
+    QT_TRANSLATE_NOOP("Localizable", "NoTrayExplanationGnome"),
     // The status menu and the stop alert.
     QT_TRANSLATE_NOOP("Localizable", "SuccessRate"),
     QT_TRANSLATE_NOOP("Localizable", "Upcoming"),
