@@ -418,7 +418,7 @@ start() {
     waybar) start_sway_and_waybar ;;
     esac
     if [[ "$tray" =~ ^(lxqt-panel|plasmashell)$ ]]; then
-        wait_until 30 "the panel drawn" panel_drawn
+        wait_until 90 "the panel drawn" panel_drawn
     fi
     if [[ "$wm" != none ]]; then
         wait_until 60 "the work area from $wm" wm_workarea

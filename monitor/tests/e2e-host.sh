@@ -268,8 +268,15 @@ open_menu() {
     fi
     wait_for 10 more_than '^vx.menu: status menu opens' "$opens"
 }
-# A panel's menu closes without a word to the monitor.
-close_menu() { ((SNI)) || { xdotool key Escape && wait_for 10 no_menu_open; }; }
+# A panel's menu closes with a word to the monitor where the panel says so
+# (lxqt-panel, Plasma), without one elsewhere.
+close_menu() {
+    if ((SAYS_CLOSED)); then
+        sni close
+    elif ((!SNI)); then
+        xdotool key Escape && wait_for 10 no_menu_open
+    fi
+}
 
 if wants icon; then
     # On Wayland the monitor cannot place a menu of its own: a left click opens none.
