@@ -180,6 +180,14 @@
         <translation>Stoppen</translation>
     </message>
     <message>
+        <source>StopBackupTitle</source>
+        <translation>Sicherung stoppen?</translation>
+    </message>
+    <message>
+        <source>MoreInfo</source>
+        <translation>Weitere Informationen</translation>
+    </message>
+    <message>
         <source>Resting</source>
         <translation>Pause: </translation>
     </message>

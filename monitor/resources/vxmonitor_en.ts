@@ -180,6 +180,14 @@
         <translation>Stop</translation>
     </message>
     <message>
+        <source>StopBackupTitle</source>
+        <translation>Stop the backup?</translation>
+    </message>
+    <message>
+        <source>MoreInfo</source>
+        <translation>More Info</translation>
+    </message>
+    <message>
         <source>Resting</source>
         <translation>Resting: </translation>
     </message>

@@ -192,8 +192,9 @@ window_geometry() {
     else
         # xwininfo, not xdotool: under a window manager's frame xdotool
         # counts the frame's offset twice.
-        local w
-        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+        local w name
+        name=$(sed 's/[][\.*^$?+(){}|]/\\&/g' <<<"$1")  # the title, not a pattern
+        w=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n1)
         [[ -n "$w" ]] || return 1
         xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
             /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
@@ -313,8 +314,8 @@ if wants icon; then
     fi
     if [[ "$VX_SESSION" == wayland ]]; then
         # The panel passed both clicks on in turn: the left one is done with.
-        [[ -z "$(sway_windows app_id VXMonitor)" ]] && pass "a left click opened no window" ||
-            fail "a left click opened a window: $(sway_windows app_id VXMonitor)"
+        [[ -z "$(sway_windows app_id com.corvanta.VXMonitor)" ]] && pass "a left click opened no window" ||
+            fail "a left click opened a window: $(sway_windows app_id com.corvanta.VXMonitor)"
     fi
     # Away from the menu: it closes.
     if [[ "$VX_SESSION" == wayland ]]; then click 640 500; else xdotool key Escape; fi
@@ -480,7 +481,7 @@ if wants stop; then
         open_menu && xdotool key Up Up Return
     fi
     if wait_for 10 more_than '^vx.monitor: alert' "$alerts" &&
-        wait_for 10 window_geometry VXMonitor; then
+        wait_for 10 window_geometry "Stop the backup?"; then
         pass "Stop Backup… brought up the alert"
         shot stop-alert
         if [[ "$VX_SESSION" == x11 ]]; then
@@ -489,7 +490,7 @@ if wants stop; then
             # menu) goes away, so the focus is taken again until it holds.
             focus_alert() {
                 local w
-                w=$(xdotool search --onlyvisible --name '^VXMonitor$' 2>/dev/null | head -n1)
+                w=$(xdotool search --onlyvisible --name '^Stop the backup\?$' 2>/dev/null | head -n1)
                 [[ -n "$w" ]] && timeout 5 xdotool windowfocus --sync "$w"
             }
             wait_for 10 focus_alert || fail "the alert did not take the focus"
@@ -497,7 +498,7 @@ if wants stop; then
         else
             # Keys typed into a fresh window are not always taken there: Stop,
             # at the bottom right, gets a click.
-            read -r X Y WIDTH HEIGHT <<<"$(window_geometry VXMonitor)"
+            read -r X Y WIDTH HEIGHT <<<"$(window_geometry "Stop the backup?")"
             click $((X + WIDTH - 51)) $((Y + HEIGHT - 23))
         fi
     else

@@ -1,5 +1,6 @@
 // The artwork as the program loads it: every image the monitor names exists
-// at 1x and 2x in its size, and tray icons take the panel's colour.
+// at 1x and 2x in its size, tray icons and the application's icon at every
+// size hosts ask for, and tray icons take the panel's colour.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -99,6 +100,42 @@ TEST(Images, TrayIconsTakeThePanelsColourAndReadOnPanelsOfEitherLightness) {
                     EXPECT_GT(standingOut(image, panel), 10) << panel.name().toStdString();
             }
         }
+    }
+}
+
+// Hosts ask for the size they draw: a missing one is scaled, soft or blurred.
+TEST(Images, TrayIconsAndTheApplicationsIconComeAtEverySizeHostsAskFor) {
+    const QIcon application = vx::applicationIcon();
+    const QIcon idle = vx::namedImage("vx.tiff", true, Qt::white);
+    const QIcon running = vx::namedImage("running.tiff", true, Qt::white);
+    for (const QIcon& icon : {application, idle, running}) {
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int size : vx::kIconSizes) {
+            SCOPED_TRACE(size);
+            EXPECT_TRUE(sizes.contains(QSize(size, size)));
+            const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
+            EXPECT_EQ(image.size(), QSize(size, size));
+        }
+    }
+    // Each size drawn for itself, in the panel's colour: a 16 px icon is not
+    // the 22 px one scaled down.
+    const QImage small = idle.pixmap(QSize(16, 16), 1.0).toImage();
+    EXPECT_EQ(coloursOf(resource("vx.tiff")).size(), 1u);
+    EXPECT_NE(small, idle.pixmap(QSize(22, 22), 1.0).toImage().scaled(16, 16));
+    EXPECT_TRUE(coloursOf(small).count(QColor(Qt::white).rgb() & 0xffffffu));
+}
+
+// A glyph of lines looks hollow beside a panel's filled icons: most of each
+// tray icon is solid.
+TEST(Images, TrayGlyphsAreSolid) {
+    for (const char* name : {"vx.tiff", "running.tiff"}) {
+        SCOPED_TRACE(name);
+        const QImage image = resource(name).convertToFormat(QImage::Format_ARGB32);
+        int solid = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) >= 192) ++solid;
+        EXPECT_GE(solid * 4, image.width() * image.height()) << solid << " solid pixels";
     }
 }
 

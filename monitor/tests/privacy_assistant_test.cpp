@@ -86,10 +86,12 @@ TEST_F(PrivacyAssistantTest, StepButtonsSetTheirPictureThenAct) {
 }
 
 TEST_F(PrivacyAssistantTest, MoreInfoOpensTheHelpPageOnlyWhenOneIsSet) {
+    // The link's title comes from the string table, in the user's language.
+    platform.strings["MoreInfo"] = "Weitere Informationen";
     launch();
     const AttributedString& title = window().linkTitle;
-    EXPECT_EQ(title.string, "More Info");
-    EXPECT_EQ(title.link, "More Info");
+    EXPECT_EQ(title.string, "Weitere Informationen");
+    EXPECT_EQ(title.link, "Weitere Informationen");
     EXPECT_EQ(title.underlineStyle, UnderlineStyle::Single);
     EXPECT_EQ(title.font, FontRole::SystemStandard);
     EXPECT_EQ(title.foregroundColor.green, 0.5);
@@ -152,6 +154,55 @@ TEST_F(PrivacyAssistantTest, ClosedByOtherMeansItStaysAwayUntilAskedForAgain) {
     engine.writeAccessRequest();
     platform.advance(2s);
     EXPECT_EQ(window().timesShown, 3);
+}
+
+// Where Alt on a click is the window manager's, or cannot be read, the
+// assistant is still reached from the menu: by an item of its own while the
+// engine asks for access.
+TEST_F(PrivacyAssistantTest, APlainMenuItemReachesTheAssistantWhileAccessIsAskedFor) {
+    launch();
+    MenuItem& plain = *controller->theMenu->itemWithTag(kAssistantTag);
+    const MenuItem& alternate = *controller->theMenu->itemWithTag(kOptionAlternateTag);
+    const auto openMenu = [this] { controller->menuNeedsUpdate(controller->theMenu.get()); };
+    openMenu();
+    EXPECT_TRUE(plain.isHidden());
+    EXPECT_FALSE(alternate.isHidden());
+    EXPECT_TRUE(alternate.isAlternate());
+
+    // The engine asks; the idle tick shows the window and the item before
+    // any menu opens. The user puts the window away with Escape.
+    engine.writeAccessRequest();
+    platform.advance(2s);
+    EXPECT_FALSE(plain.isHidden());
+    EXPECT_TRUE(plain.isEnabled());
+    EXPECT_FALSE(plain.isAlternate());
+    EXPECT_TRUE(alternate.isHidden());  // the same command is not offered twice
+    window().close();
+    controller->sendAction(Action::PrivacyAssistantDismissed, nullptr);
+    platform.advance(10s);
+    ASSERT_EQ(window().timesShown, 1);
+
+    openMenu();
+    EXPECT_FALSE(plain.isHidden());
+    controller->performAction(plain);
+    platform.advance(2s);
+    EXPECT_EQ(window().timesShown, 2);
+
+    // Done: the request is gone, and so is the item; Alt finds the assistant again.
+    controller->closePrivacyAssistant(nullptr);
+    openMenu();
+    EXPECT_TRUE(plain.isHidden());
+    EXPECT_FALSE(alternate.isHidden());
+    EXPECT_TRUE(alternate.isAlternate());
+
+    // A request made during a run shows the item at once, the window after the run.
+    engine.startRun("daily");
+    platform.advance(2s);
+    engine.writeAccessRequest();
+    openMenu();
+    EXPECT_FALSE(plain.isHidden());
+    EXPECT_TRUE(alternate.isHidden());
+    EXPECT_EQ(window().timesShown, 2);
 }
 
 TEST_F(PrivacyAssistantTest, TheMenuCommandAsksForTheAssistantThroughTheRequest) {

@@ -99,6 +99,38 @@ TEST_F(PrivacyAssistantWindowTest, ThePictureSaysWhatItShows) {
     EXPECT_TRUE(picture->accessibleDescription().startsWith("Step 3: drag rsync"));
 }
 
+// The window manager is asked for a title and a close button only: the
+// windows have a fixed size.
+bool titleAndCloseOnly(const QWidget& window) {
+    const Qt::WindowFlags flags = window.windowFlags();
+    return flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowTitleHint) &&
+           flags.testFlag(Qt::WindowCloseButtonHint) &&
+           !flags.testFlag(Qt::WindowMinimizeButtonHint) &&
+           !flags.testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(PrivacyAssistantWindowTest, HasNoMinimiseOrMaximiseButton) {
+    EXPECT_TRUE(titleAndCloseOnly(*dialog()));
+}
+
+TEST(Alert, IsTitledByWhatItAsksWithoutMinimiseOrMaximise) {
+    Alert alert;
+    alert.title = "Stop the backup?";
+    alert.buttonTitles = {"Continue", "Stop"};
+    QString title;
+    bool flagsRight = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        flagsRight = titleAndCloseOnly(*box);
+        box->close();
+    });
+    runModalAlert(alert);
+    EXPECT_EQ(title, "Stop the backup?");
+    EXPECT_TRUE(flagsRight);
+}
+
 TEST(Alert, TheChosenButtonsIndexAndEscapeChoosesTheFirst) {
     Alert alert;
     alert.messageText = "A backup is in progress.";

@@ -387,7 +387,8 @@ TEST_F(StatusMenuTest, ShowDetailsDuringAndAfterARunAndShowHistory) {
 }
 
 TEST_F(StatusMenuTest, StopAsksFirstAndOnlyStopStartsTheAbortTool) {
-    platform.strings.insert({{"BackupInProgress", "A backup is in progress."},
+    platform.strings.insert({{"StopBackupTitle", "Stop the backup?"},
+                             {"BackupInProgress", "A backup is in progress."},
                              {"AreYouSure", "Stop it?"},
                              {"Continue", "Continue"},
                              {"Stop", "Stop"}});
@@ -408,6 +409,7 @@ TEST_F(StatusMenuTest, StopAsksFirstAndOnlyStopStartsTheAbortTool) {
 
     ASSERT_EQ(platform.alerts.size(), 2u);
     const Alert& alert = platform.alerts[0];
+    EXPECT_EQ(alert.title, "Stop the backup?");
     EXPECT_EQ(alert.informativeText, "Stop it?");
     EXPECT_EQ(alert.buttonTitles, (std::vector<std::string>{"Continue", "Stop"}));
     EXPECT_EQ(alert.alertStyle, AlertStyle::Warning);

@@ -47,6 +47,9 @@ TEST(Translations, GermanTextsCarryTheirSeparators) {
     EXPECT_TRUE(text("Resting").endsWith(' '));
     EXPECT_TRUE(text("Snoozed").endsWith(' '));
     EXPECT_EQ(text("CopyingStatus"), "Kopieren");
+    // The assistant's link and the stop alert's title are in German too.
+    EXPECT_EQ(text("MoreInfo"), "Weitere Informationen");
+    EXPECT_EQ(text("StopBackupTitle"), "Sicherung stoppen?");
     removeTranslations();
 }
 

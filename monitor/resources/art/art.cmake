@@ -9,6 +9,8 @@ if(NOT VX_RSVG_CONVERT)
 endif()
 
 set(VX_ART_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The sizes icons are rendered at, beside the scalable drawing.
+set(VX_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 # vx_render_svg(SVG PNG WIDTH HEIGHT): a build rule for one rendering.
 function(vx_render_svg svg png width height)
@@ -66,4 +68,18 @@ function(vx_add_art target)
     list(APPEND files ${out}/${drawing}.png ${out}/${drawing}@2x.png)
   endforeach()
   qt_add_resources(${target} vxmonitor_images PREFIX /images BASE ${out} FILES ${files})
+
+  # The tray icons and the application's icon at every size hosts ask for
+  # (16 px on some panels, 22-24 on most, more on high-density screens), as
+  # ":/icons/DRAWING/SIZE.png": a host given all of them scales none.
+  set(icon_files)
+  foreach(drawing vx running vxmonitor)
+    file(MAKE_DIRECTORY ${out}/icons/${drawing})
+    foreach(size ${VX_ICON_SIZES})
+      vx_render_svg(${VX_ART_DIR}/${drawing}.svg ${out}/icons/${drawing}/${size}.png ${size}
+                    ${size})
+      list(APPEND icon_files ${out}/icons/${drawing}/${size}.png)
+    endforeach()
+  endforeach()
+  qt_add_resources(${target} vxmonitor_icons PREFIX /icons BASE ${out}/icons FILES ${icon_files})
 endfunction()

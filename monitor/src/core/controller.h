@@ -190,6 +190,11 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void validateMenuItems();
     void openInLogViewer(const std::string& path);
     void setStepPicture(const char* imageName);
+    // Whether the engine asks for full disk access (the access request exists).
+    bool accessRequested() const;
+    // The plain assistant item while access is asked for; the Alt stand-in
+    // while idle and not asked.
+    void showAssistantItems(bool running, bool requested);
     // What the menu refresh and the snooze check tell the tooltip.
     void menuRefreshedForToolTip(bool running);
     void snoozeCheckedForToolTip(std::string heldRun);

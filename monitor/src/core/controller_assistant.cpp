@@ -14,8 +14,15 @@ constexpr const char* kMoreInfoURLKey = "MoreInfoURL";
 
 }  // namespace
 
+bool VXMController::accessRequested() const {
+    return fm.fileExistsAtPath(paths_.accessRequest());
+}
+
 void VXMController::checkPrivacyAssistant() {
-    needFullDiskAccess = fm.fileExistsAtPath(paths_.accessRequest());
+    needFullDiskAccess = accessRequested();
+    // The menu's own assistant item is in place before the menu next opens:
+    // panels that draw the menu may close it when its layout changes as it opens.
+    showAssistantItems(false, needFullDiskAccess);
     // A request that has gone ends the dismissal: the next one shows the window.
     if (!needFullDiskAccess) assistantDismissed_ = false;
     if (!needFullDiskAccess || privacyAssistantVisible || assistantDismissed_ || !privacyAssistant)

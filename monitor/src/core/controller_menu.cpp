@@ -60,12 +60,7 @@ void VXMController::updateMenu() {
     const bool running = isBackupRunning();
     followRun(running);
 
-    if (MenuItem* alternate = menuItemWithTag(kOptionAlternateTag)) {
-        alternate->setHidden(running);
-        alternate->setEnabled(!running);
-        alternate->setAlternate(!running);
-        if (!running) alternate->setKeyEquivalentModifierMask(kOptionKeyMask);
-    }
+    showAssistantItems(running, accessRequested());
 
     if (lastBackupType) {
         refreshLastBackup(running);
@@ -126,6 +121,19 @@ void VXMController::refreshSuccessRate() {
     // An unfinished last line with "SUCCESS" counts once more than the
     // lines: such a rate is not shown.
     if (rate <= 100) line->setTitle(label + " " + std::to_string(rate) + "%");
+}
+
+void VXMController::showAssistantItems(bool running, bool requested) {
+    if (MenuItem* plain = menuItemWithTag(kAssistantTag)) plain->setHidden(!requested);
+    // Beside the plain item the Alt stand-in would offer the same command
+    // twice (where Alt cannot be read it shows as an item of its own).
+    if (MenuItem* alternate = menuItemWithTag(kOptionAlternateTag)) {
+        const bool away = running || requested;
+        alternate->setHidden(away);
+        alternate->setEnabled(!away);
+        alternate->setAlternate(!away);
+        if (!away) alternate->setKeyEquivalentModifierMask(kOptionKeyMask);
+    }
 }
 
 bool VXMController::nextRunHeld() const {
@@ -271,6 +279,7 @@ void VXMController::showHistory(void* /*sender*/) {
 void VXMController::abortBackup(void* /*sender*/) {
     if (!isBackupRunning()) return;
     Alert alert;
+    alert.title = platform_.localizedString("StopBackupTitle");
     alert.messageText = platform_.localizedString("BackupInProgress");
     alert.informativeText = platform_.localizedString("AreYouSure");
     alert.buttonTitles = {platform_.localizedString("Continue"), platform_.localizedString("Stop")};

@@ -81,7 +81,8 @@ void VXMController::awakeFromNib() {
 
     if (theMenu) theMenu->setDelegate(this);
     if (doNotDisturbMenu) doNotDisturbMenu->setDelegate(this);
-    if (moreInfoButton) moreInfoButton->setAttributedTitle(hyperlink("More Info"));
+    if (moreInfoButton)
+        moreInfoButton->setAttributedTitle(hyperlink(platform_.localizedString("MoreInfo")));
 
     if (boolPreference(domain, "PlaySound", false)) {
         if (const auto sound = domain.stringValue("Sound"))

@@ -42,6 +42,8 @@ Interface loadInterface(Platform& platform) {
                                        Action::ShowPrivacyAssistant, kOptionAlternateTag);
     assistant.setAlternate(true);
     assistant.setKeyEquivalentModifierMask(kOptionKeyMask);
+    menu.addItem(text("FullDiskAccessAssistant"), Action::ShowPrivacyAssistant, kAssistantTag)
+        .setHidden(true);
     menu.addItem(text("StopBackup"), Action::AbortBackup);
     menu.addSeparator();
     menu.addItem(text("Quit"), Action::Quit);

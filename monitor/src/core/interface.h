@@ -14,6 +14,9 @@ inline constexpr int kStatusLineTag = 0;
 inline constexpr int kSuccessRateTag = 3;
 inline constexpr int kOptionAlternateTag = 12;
 inline constexpr int kDoNotDisturbTag = 13;
+// The assistant's item of its own, shown while the engine asks for access:
+// the way to the assistant where Alt on a click is not the program's.
+inline constexpr int kAssistantTag = 14;
 // The duration items of the Do Not Disturb submenu carry their hours, 1 to 8.
 inline constexpr int kShortestDoNotDisturb = 1;
 inline constexpr int kLongestDoNotDisturb = 8;

@@ -125,6 +125,7 @@ class ShellCommand {
 enum class AlertStyle { Warning, Informational, Critical };
 
 struct Alert {
+    std::string title;  // the window's title: what the alert asks
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttonTitles;  // the first is the default button

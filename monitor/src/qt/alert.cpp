@@ -28,9 +28,18 @@ QMessageBox::Icon iconOf(AlertStyle style) {
 
 }  // namespace
 
+void keepTitleAndCloseButton(QWidget& window) {
+    // Without the customising hint the window manager is told every
+    // function is allowed, and draws them all.
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+}
+
 int runModalAlert(const Alert& alert) {
     QMessageBox box;
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    keepTitleAndCloseButton(box);
+    box.setWindowTitle(alert.title.empty() ? QApplication::applicationDisplayName()
+                                           : QString::fromStdString(alert.title));
     box.setIcon(iconOf(alert.alertStyle));
     box.setText(QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));

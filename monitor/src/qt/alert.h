@@ -3,10 +3,17 @@
 
 #include "platform.h"
 
+class QWidget;
+
 namespace vx {
 
+// A window of fixed size gets a title and a close button from the window
+// manager, no minimise or maximise button.
+void keepTitleAndCloseButton(QWidget& window);
+
 // The index of the button chosen; the first button is the default one and
-// also what Escape or closing the window chooses.
+// also what Escape or closing the window chooses. Titled with the alert's
+// title, or the program's name without one.
 int runModalAlert(const Alert& alert);
 
 // Raises and activates the application's visible windows.

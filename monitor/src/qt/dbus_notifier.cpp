@@ -17,9 +17,10 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The freedesktop sound theme's name for a notification's own sound.
 const QString kDefaultNotificationSound = QStringLiteral("message-new-instant");
-// The click on the notification, and its button.
+// The click on the notification.
 const QString kClickAction = QStringLiteral("default");
-const QString kButtonAction = QStringLiteral("open");
+// The application's icon by name in the icon theme, and its desktop entry.
+const QString kApplicationId = QStringLiteral("com.corvanta.VXMonitor");
 
 }  // namespace
 
@@ -64,14 +65,15 @@ void DBusNotifier::deliver(UserNotification& notification) {
     notification.identifier = "vx-" + std::to_string(++nextIdentifier_);
     // Critical notifications stay until the user acts on them.
     const uchar urgency = notification.staysUntilActedOn ? 2 : 1;
-    QVariantMap hints{{"urgency", QVariant::fromValue(urgency)}};
+    QVariantMap hints{{"urgency", QVariant::fromValue(urgency)}, {"desktop-entry", kApplicationId}};
     if (notification.defaultSound) hints["sound-name"] = kDefaultNotificationSound;
+    // The click only, titled as the button: servers that draw every action
+    // as a button (some take a click on the body as dismissal only) show it
+    // as one; the others take the click. A button of its own beside it would
+    // show twice where the click is drawn too.
     QStringList actions;
-    if (canBeActedOn()) {
-        const QString button = QString::fromStdString(notification.actionButtonTitle);
-        actions << kClickAction << button;
-        if (!button.isEmpty()) actions << kButtonAction << button;
-    }
+    if (canBeActedOn())
+        actions << kClickAction << QString::fromStdString(notification.actionButtonTitle);
     // 0: never expires; -1: as the server likes.
     const int expireTimeout = notification.staysUntilActedOn ? 0 : -1;
     // A server with body markup reads "<" and "&" as markup: the body (a
@@ -82,7 +84,7 @@ void DBusNotifier::deliver(UserNotification& notification) {
     if (!capabilitiesKnown_ || capabilities_.contains("body-markup")) body = body.toHtmlEscaped();
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    call << QString::fromStdString(notification.title) << uint(0) << QString()
+    call << QString::fromStdString(notification.title) << uint(0) << kApplicationId
          << QString::fromStdString(notification.subtitle) << body << actions << hints
          << expireTimeout;
     // Asynchronous: a notification server that hangs must not hang the monitor.
@@ -119,7 +121,7 @@ void DBusNotifier::remove(const UserNotification& notification) {
 
 void DBusNotifier::onActionInvoked(uint id, const QString& actionKey) {
     const auto it = delivered_.find(id);
-    if (it == delivered_.end() || (actionKey != kClickAction && actionKey != kButtonAction))
+    if (it == delivered_.end() || actionKey != kClickAction)
         return;  // not ours, or not ours to act on
     qCInfo(lcMonitor).noquote() << "notification clicked id=" + QString::number(id);
     const UserNotification notification = it->second;

@@ -1,7 +1,8 @@
-// Desktop notifications through org.freedesktop.Notifications. The click on
-// a notification is its "default" action, and its button the "open" action:
-// some servers only dismiss a notification that is clicked, and act only on
-// its buttons. Clicks are routed by the ids of our own notifications only,
+// Desktop notifications through org.freedesktop.Notifications, with the
+// application's icon and desktop entry. The click on a notification is its
+// "default" action, titled as its button: some servers only dismiss a
+// notification that is clicked, and draw that action as its button.
+// Clicks are routed by the ids of our own notifications only,
 // so one click acts on that one notification. Whether the server has
 // actions is asked whenever a server comes on the bus.
 #pragma once

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -60,6 +62,23 @@ QString imageDrawing(const std::string& name) {
     return image.left(image.indexOf('.')) + ".svg";
 }
 
+// The renderings of a drawing at every icon size; none for drawings that
+// are not icons.
+static std::vector<QPixmap> iconSizes(const QString& drawing) {
+    std::vector<QPixmap> pixmaps;
+    for (const int size : kIconSizes) {
+        const QPixmap pixmap = loadResource(QString(":/icons/%1/%2.png").arg(drawing).arg(size));
+        if (!pixmap.isNull()) pixmaps.push_back(pixmap);
+    }
+    return pixmaps;
+}
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (const QPixmap& pixmap : iconSizes("vxmonitor")) icon.addPixmap(pixmap);
+    return icon;
+}
+
 QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templateColour) {
     const QString path = ":/images/" + QString::fromStdString(name);
     QPixmap normal = loadResource(path);
@@ -72,6 +91,13 @@ QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templat
         if (tint) paintOutlined(doubled, templateColour, 2);
         doubled.setDevicePixelRatio(2.0);
         icon.addPixmap(doubled);
+    }
+    // A tray icon at every size a host may ask for, each drawn for its size.
+    const QString drawing = imageDrawing(name).chopped(4);
+    for (QPixmap sized : iconSizes(drawing)) {
+        if (sized.size() == normal.size()) continue;
+        if (tint) paintOutlined(sized, templateColour, std::max(1, sized.width() / 22));
+        icon.addPixmap(sized);
     }
     // A result image keeps its colours on the status line, an item that only
     // informs and so is never enabled.

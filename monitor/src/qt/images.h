@@ -13,6 +13,14 @@ namespace vx {
 QIcon namedImage(const std::string& name, bool isTemplate = false,
                  const QColor& templateColour = {});
 
+// The sizes the tray icons and the application's icon come in, beside the
+// images' own 1x and 2x: what panels, menus and high-density screens ask for.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The application's icon at every size: windows, and the desktop where it
+// asks the program rather than the icon theme.
+QIcon applicationIcon();
+
 // The drawing in monitor/resources/art/ that the image is rendered from, for
 // the log: "vx.tiff" -> "vx.svg", "full_disk_access_2" -> "full_disk_access_2.svg".
 // The renderings are PNG whatever suffix the controller's names carry.

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "controller.h"
+#include "images.h"
 #include "interface.h"
 #include "log.h"
 #include "qt_platform.h"
@@ -19,6 +20,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("VXMonitor");
     QApplication::setOrganizationName("Corvanta");
+    // The desktop entry's name: Wayland's app id, and what desktops match
+    // the windows and notices with.
+    QGuiApplication::setDesktopFileName("com.corvanta.VXMonitor");
+    QApplication::setWindowIcon(vx::applicationIcon());
     // A tray program: it lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "alert.h"
 #include "images.h"
 #include "log.h"
 #include "qt_platform.h"
@@ -70,6 +71,7 @@ PrivacyAssistantOutlets loadPrivacyAssistantWindow(ActionSender send) {
     auto dialog = std::make_unique<QDialog>();
     Ui::PrivacyAssistant ui;
     ui.setupUi(dialog.get());
+    keepTitleAndCloseButton(*dialog);
     for (const ButtonAction& wiring : kButtonActions) {
         auto* button = dialog->findChild<QAbstractButton*>(wiring.outlet);
         if (!button) continue;

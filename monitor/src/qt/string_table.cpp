@@ -43,6 +43,9 @@ const char* const kStringTableKeys[] = {
     QT_TRANSLATE_NOOP("Localizable", "AreYouSure"),
     QT_TRANSLATE_NOOP("Localizable", "Continue"),
     QT_TRANSLATE_NOOP("Localizable", "Stop"),
+    QT_TRANSLATE_NOOP("Localizable", "StopBackupTitle"),
+    // The privacy assistant's link to the help page.
+    QT_TRANSLATE_NOOP("Localizable", "MoreInfo"),
     // Do Not Disturb and the snooze window; the countdown or the end time follows.
     QT_TRANSLATE_NOOP("Localizable", "Resting"),
     QT_TRANSLATE_NOOP("Localizable", "Snoozed"),
