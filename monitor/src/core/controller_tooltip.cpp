@@ -3,6 +3,9 @@
 // scheduled run. It is built from what the other operations already know, so
 // that the ticks read no file for it; start-up and a run's end read the last
 // backup's date, which otherwise only the menu refresh reads.
+#include <initializer_list>
+#include <string_view>
+
 #include "controller.h"
 
 namespace vx {
@@ -40,6 +43,13 @@ void VXMController::snoozeCheckedForToolTip(std::string heldRun) {
 std::string VXMController::toolTipText() const {
     const auto text = [this](const char* key) { return platform_.localizedString(key); };
     std::string tip = kProductName;
+    // Each further line is appended in place, piece by piece, rather than
+    // built as "\n" + text, which makes a string only to copy it again (and
+    // which GCC 12 at -O3 takes for an overlapping copy).
+    const auto addLine = [&tip](std::initializer_list<std::string_view> pieces) {
+        tip += '\n';
+        for (const std::string_view piece : pieces) tip += piece;
+    };
     if (menuImage == kRunningImage) {
         // Until the first progress the status line still shows the last date.
         const MenuItem* line = statusLine();
@@ -47,23 +57,22 @@ std::string VXMController::toolTipText() const {
         const bool noProgressYet = progress.empty() || progress == kLastBackupUnknown ||
                                    progress == toolTipLastBackup_ ||
                                    progress == toolTipLastBackup_ + overdueSuffix();
-        tip += "\n" + (noProgressYet ? text("BackupInProgress") : progress);
+        addLine({noProgressYet ? text("BackupInProgress") : progress});
     } else if (!toolTipLastBackup_.empty()) {
-        tip += "\n" + text("LastBackup") + toolTipLastBackup_ + overdueSuffix() + " \u2013 " +
-               text(lastRunStopped_ ? "BackupStopped"
-                    : backupFailed  ? "BackupFailure"
-                                    : "BackupSuccess");
-        if (backupFailed && !lastRunStopped_ && !failureReason_.empty())
-            tip += "\n" + failureReason_;
+        addLine({text("LastBackup"), toolTipLastBackup_, overdueSuffix(), " \u2013 ",
+                 text(lastRunStopped_ ? "BackupStopped"
+                      : backupFailed  ? "BackupFailure"
+                                      : "BackupSuccess")});
+        if (backupFailed && !lastRunStopped_ && !failureReason_.empty()) addLine({failureReason_});
     }
     // Why the icon may carry its mark: the failure above, or this.
-    if (overdueDays_) tip += "\n" + localizedWithNumber("NoGoodBackupForDays", *overdueDays_);
+    if (overdueDays_) addLine({localizedWithNumber("NoGoodBackupForDays", *overdueDays_)});
     if (!toolTipHeldRun_.empty()) {
-        tip += "\n" + toolTipHeldRun_;
+        addLine({toolTipHeldRun_});
     } else if (!nextScheduled.empty()) {
-        tip += "\n" + text("NextBackup") + nextScheduled;
+        addLine({text("NextBackup"), nextScheduled});
     } else if (toolTipRunsListed_) {
-        tip += "\n" + text("NoneScheduled");
+        addLine({text("NoneScheduled")});
     }
     return tip;
 }
