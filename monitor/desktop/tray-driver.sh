@@ -174,12 +174,12 @@ choose_item_from_bottom() {
     xdotool key Return
 }
 
-# answer_alert BUTTON: the monitor's open alert (titled like the program)
-# gets the keyboard; Tab moves from its first button BUTTON times, space
-# presses the button there.
+# answer_alert BUTTON: the monitor's open stop alert (titled by its question;
+# the session runs in English) gets the keyboard; Tab moves from its first
+# button BUTTON times, space presses the button there.
 answer_alert() {
     local w i
-    w=$(xdotool search --onlyvisible --name '^VXMonitor$' 2>/dev/null | head -n1)
+    w=$(xdotool search --onlyvisible --name '^Stop the backup\?$' 2>/dev/null | head -n1)
     [[ -n "$w" ]] || return 1
     xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
     for ((i = 0; i < $1; i++)); do xdotool key Tab; done
