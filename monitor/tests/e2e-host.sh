@@ -648,6 +648,118 @@ if wants assistant; then
     fi
 fi
 
+# What the monitor says beyond a run's result.
+#   stopped    a run stopped by the user is announced as "Backup stopped"
+#   reason     a failed run's notice carries the first line of its error file,
+#              escaped for a server that reads markup
+#   attention  after a failed run the icon carries the attention mark (red
+#              on the panel); opening the menu takes it away
+#   cli        --help and --version answer without a display and leave the
+#              running monitor alone
+# notice_delivered SUBTITLE: the monitor logged a notice with that title since NOTICES_BEFORE.
+notice_delivered() {
+    (($(grep -cE "^vx.monitor: notification delivered id=[0-9]+ subtitle=$1\$" "$OUT/app.log") > NOTICES_BEFORE))
+}
+story_stopped() {
+    NOTICES_BEFORE=$(count '^vx.monitor: notification delivered id=[0-9]+ subtitle=Backup stopped$')
+    local seen
+    seen=$(count '^vx.monitor: status image running.tiff')
+    engine start daily
+    wait_for 10 more_than '^vx.monitor: status image running.tiff' "$seen"
+    engine finish daily stopped
+    if wait_for 10 notice_delivered 'Backup stopped'; then
+        pass "the stopped run was announced as stopped"
+    else
+        fail "no \"Backup stopped\" notice: $(grep 'notification delivered' "$OUT/app.log" | tail -1)"
+    fi
+}
+# A failed run whose error file begins with a blank line and a reason with
+# markup characters in it; the engine's own tool writes no such text, so the
+# run is ended by hand as the engine ends one.
+REASON='rsync: send_files failed to open "/Users/demo/<a&b>.txt": Permission denied (13)'
+failed_run_with_reason() {
+    local seen
+    seen=$(count '^vx.monitor: status image running.tiff')
+    engine start daily
+    wait_for 10 more_than '^vx.monitor: status image running.tiff' "$seen"
+    printf '\n%s\nrsync error: some files could not be transferred (code 23)\n' "$REASON" \
+        >"$ROOT/var/log/.vorlix_daily.err"
+    rm -f "$ROOT/var/run/com.corvanta.vorlix.daily.pid"
+}
+story_reason() {
+    NOTICES_BEFORE=$(count '^vx.monitor: notification delivered id=[0-9]+ subtitle=Backup failed$')
+    local calls
+    calls=$(wc -l <"$OUT/notify-calls.log")
+    failed_run_with_reason
+    wait_for 10 notice_delivered 'Backup failed' || { fail "no notice for the failed run"; return; }
+    # The body as the bus carried it: escaped where the server reads markup.
+    local escaped='rsync: send_files failed to open &quot;/Users/demo/&lt;a&amp;b&gt;.txt&quot;: Permission denied (13)'
+    body_sent() { tail -n +"$((calls + 1))" "$OUT/notify-calls.log" | grep -qF "$1"; }
+    if logged '^vx.monitor: notification server can:.*body-markup'; then
+        wait_for 10 body_sent "$escaped" && pass "the notice carries the reason, escaped for markup" ||
+            fail "the notice's body lacks the escaped reason: $(grep -A8 member=Notify "$OUT/notify-calls.log" | tail -8 | tr '\n' ' ')"
+    else
+        wait_for 10 body_sent "$REASON" && pass "the notice carries the reason" ||
+            fail "the notice's body lacks the reason"
+    fi
+    if [[ "$NOTICES" == dunst ]]; then
+        # dunst shows it: the markup did not cost the body.
+        in_dunst() { grep -qF 'Permission denied (13)' "$S/notifications.log"; }
+        wait_for 10 in_dunst && pass "dunst shows the reason" || fail "dunst does not show the reason"
+    fi
+    shot failure-reason
+}
+# mark_shown: the icon on a fresh screen has the mark's red in its lower right.
+mark_shown() {
+    local x=$((ICON_X + ICON_W / 2)) y=$((ICON_Y + ICON_H / 2)) red
+    shot attention || return 1
+    red=$(/usr/bin/convert "$OUT/attention.png" -crop "$((ICON_W / 2))x$((ICON_H / 2))+$x+$y" +repage \
+        txt:- 2>/dev/null | awk -F'[(),]' 'NR > 1 && $3 + 0 > 150 && $4 + 0 < 90 && $5 + 0 < 90 { n++ } END { print n + 0 }')
+    ((red >= 4))
+}
+story_attention() {
+    if ! logged '^vx.monitor: attention mark on$'; then
+        NOTICES_BEFORE=$(count '^vx.monitor: notification delivered id=[0-9]+ subtitle=Backup failed$')
+        failed_run_with_reason
+        wait_for 10 notice_delivered 'Backup failed' || fail "no notice for the failed run"
+    fi
+    if wait_for 10 logged '^vx.monitor: attention mark on$' && wait_for 10 mark_shown; then
+        cp "$OUT/attention.png" "$OUT/attention-mark.png"
+        pass "the icon carries the attention mark: $OUT/attention-mark.png"
+    else
+        fail "no attention mark on the icon"
+    fi
+    open_menu
+    if wait_for 10 logged '^vx.monitor: attention mark off$'; then
+        pass "opening the menu took the mark away"
+    else
+        fail "the mark stayed after the menu opened"
+    fi
+    close_menu
+    wait_for 10 eval '! mark_shown' && pass "the icon shows no mark" || fail "the icon still shows the mark"
+}
+story_cli() {
+    local out="$OUT/cli" shows
+    mkdir -p "$out"
+    shows=$(count 'asked to show itself')
+    for arg in --help --version; do
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$OUT/bin:$PATH" \
+            $VX_AS "$APP" "$arg" >"$out/$arg.out" 2>"$out/$arg.err"
+        local status=$?
+        if ((status == 0)) && [[ -s "$out/$arg.out" && ! -s "$out/$arg.err" ]]; then
+            pass "$arg without a display: status 0, $(head -1 "$out/$arg.out")"
+        else
+            fail "$arg without a display: status $status, $(head -c 300 "$out/$arg.err")"
+        fi
+    done
+    ((shows == $(count 'asked to show itself'))) && pass "the running monitor was left alone" ||
+        fail "the running monitor was asked to show itself"
+}
+wants stopped && story_stopped
+wants reason && story_reason
+wants attention && story_attention
+wants cli && story_cli
+
 # Last, Quit from the menu: the monitor ends, cleanly (under ASan: without a leak).
 alive() { local st; st="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ -n "$st" && "$st" != Z* ]]; }
 if alive "$APP_PID"; then
