@@ -261,9 +261,8 @@ bool QtPlatform::openPreferencePane(const std::string& path) {
 }
 
 bool QtPlatform::systemTrayAvailable() const {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    qCInfo(lcMonitor) << "system tray available:" << available;
-    return available;
+    // The status item logs the answer at start-up; the later look stays quiet.
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 std::string QtPlatform::currentDesktop() const {
