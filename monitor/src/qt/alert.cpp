@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "close_after_frame.h"
 #include "log.h"
 
 namespace vx {
@@ -36,7 +37,7 @@ void keepTitleAndCloseButton(QWidget& window) {
 }
 
 int runModalAlert(const Alert& alert) {
-    QMessageBox box;
+    ClosesAfterFrame<QMessageBox> box;
     keepTitleAndCloseButton(box);
     box.setWindowTitle(alert.title.empty() ? QApplication::applicationDisplayName()
                                            : QString::fromStdString(alert.title));

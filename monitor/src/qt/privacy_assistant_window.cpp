@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "alert.h"
+#include "close_after_frame.h"
 #include "images.h"
 #include "log.h"
 #include "qt_platform.h"
@@ -68,7 +69,7 @@ QString stepDescription(const std::string& imageName) {
 }  // namespace
 
 PrivacyAssistantOutlets loadPrivacyAssistantWindow(ActionSender send) {
-    auto dialog = std::make_unique<QDialog>();
+    std::unique_ptr<QDialog> dialog = std::make_unique<ClosesAfterFrame<QDialog>>();
     Ui::PrivacyAssistant ui;
     ui.setupUi(dialog.get());
     keepTitleAndCloseButton(*dialog);

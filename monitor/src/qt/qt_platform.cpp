@@ -311,7 +311,9 @@ std::string QtPlatform::localizedString(const std::string& key) const {
 }
 
 void QtPlatform::terminate() {
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close first, and a window whose
+    // close waits for its frame (close_after_frame.h) would refuse it.
+    QCoreApplication::exit(0);
 }
 
 void QtPlatform::log(const std::string& line) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "close_after_frame.h"
 #include "menu_model.h"
 #include "vorlix_overview.h"
 
@@ -17,7 +18,7 @@ class QTreeWidget;
 
 namespace vx {
 
-class VorlixWindow : public QDialog {
+class VorlixWindow : public ClosesAfterFrame<QDialog> {
     Q_OBJECT
 
   public:
