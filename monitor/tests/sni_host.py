@@ -22,6 +22,7 @@ is not shown, "__" shows one "_"; invisible characters show nothing.
 """
 import subprocess
 import sys
+import threading
 import time
 
 import gi
@@ -201,11 +202,28 @@ def engine_says(*args):
     subprocess.run([engine, "--root", root] + list(args), check=True)
 
 
-node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
-bus.register_object("/StatusNotifierWatcher", node.interfaces[0], method_call, get_property, None)
+def serve_watcher(owned):
+    """The watcher, on a connection and a thread of its own, as a desktop's
+    watcher is a service apart from its panel: the monitor asks the watcher
+    with blocking calls whether a host is there, and is answered while this
+    panel waits for an answer of the monitor's."""
+    context = GLib.MainContext.new()
+    context.push_thread_default()
+    conn = Gio.DBusConnection.new_for_address_sync(
+        Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
+    conn.register_object("/StatusNotifierWatcher", node.interfaces[0], method_call, get_property,
+                         None)
+    Gio.bus_own_name_on_connection(conn, "org.kde.StatusNotifierWatcher",
+                                   Gio.BusNameOwnerFlags.NONE, lambda *a: owned.append(True), None)
+    while True:
+        context.iteration(True)
+
+
 owned = []
-Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                               lambda *a: owned.append(True), None)
+threading.Thread(target=serve_watcher, args=(owned,), daemon=True).start()
 if not wait_until(5, lambda: owned):
     report(False, "the watcher's name could not be owned")
     sys.exit(1)
