@@ -34,7 +34,10 @@ class ClosesAfterFrame : public Dialog {
 
     void done(int result) override {
         if (closing_) return;
-        closing_ = closeAfterFrame(*this, [this, result] { Dialog::done(result); });
+        closing_ = closeAfterFrame(*this, [this, result] {
+            closing_ = nullptr;  // from here on, a new show or close is a new one
+            Dialog::done(result);
+        });
     }
 
     void setVisible(bool visible) override {
