@@ -8,22 +8,9 @@
 set -uo pipefail
 APP="$1" ENGINE="$2" VERSION="$3" OUT="$4"
 
-rm -rf "$OUT"
-mkdir -p "$OUT"/{root,runtime,home}
-chmod 700 "$OUT/runtime"
-export XDG_RUNTIME_DIR="$OUT/runtime" HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" \
-    VXMONITOR_ROOT="$OUT/root" LANG=C.UTF-8 LANGUAGE= LC_ALL=
-unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-"$ENGINE" --root "$OUT/root" prepare
-
 # shellcheck disable=SC1091
 . "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
-PIDS=()
-cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
+without_display "$OUT" "$ENGINE"
 
 # A monitor already runs (on Qt's display-less platform): the answers must not reach it.
 QT_QPA_PLATFORM=offscreen "$APP" >"$OUT/running.log" 2>&1 &

@@ -8,22 +8,10 @@
 set -uo pipefail
 APP="$1" ENGINE="$2" OUT="$3"
 
-rm -rf "$OUT"
-mkdir -p "$OUT"/{root,runtime,home}
-chmod 700 "$OUT/runtime"
-export XDG_RUNTIME_DIR="$OUT/runtime" HOME="$OUT/home" XDG_CONFIG_HOME="$OUT/home/.config" \
-    VXMONITOR_ROOT="$OUT/root" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LANGUAGE= LC_ALL=
-unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
-"$ENGINE" --root "$OUT/root" prepare
-
 # shellcheck disable=SC1091
 . "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
-PIDS=()
-cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-}
-trap cleanup EXIT
+without_display "$OUT" "$ENGINE"
+export QT_QPA_PLATFORM=offscreen
 listening() { [[ -S "$OUT/runtime/VXMonitor.socket" ]] && grep -q 'watching the engine' "$1"; }
 
 "$APP" >"$OUT/first.log" 2>&1 &

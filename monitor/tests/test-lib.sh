@@ -11,3 +11,21 @@ wait_for() {
         sleep 0.05
     done
 }
+# without_display OUT ENGINE: a fresh OUT with a private runtime folder, home
+# and engine root (prepared by the stand-in engine), no display and no session
+# bus of the caller's; the processes in PIDS are stopped on exit.
+without_display() {
+    rm -rf "$1"
+    mkdir -p "$1"/{root,runtime,home}
+    chmod 700 "$1/runtime"
+    export XDG_RUNTIME_DIR="$1/runtime" HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" \
+        VXMONITOR_ROOT="$1/root" LANG=C.UTF-8 LANGUAGE= LC_ALL=
+    unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    "$2" --root "$1/root" prepare
+    PIDS=()
+    trap stop_pids EXIT
+}
+stop_pids() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+}

@@ -1,6 +1,5 @@
 #include "history_counter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "file_stamp.h"
+#include "read_only_file.h"
 
 namespace vx {
 namespace {
@@ -21,23 +21,6 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// Closes the descriptor on every way out.
-class OpenFile {
-  public:
-    explicit OpenFile(const std::string& path)
-        // Non-blocking: a FIFO planted under the log's name must not hang the menu.
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -67,7 +50,7 @@ std::optional<HistoryCounts> HistoryCounter::counts(std::size_t budget) {
         counted_->size == st.st_size && sameTime(counted_->modified, modificationTime(st)))
         return current();
 
-    const OpenFile file(path_);
+    const ReadOnlyFile file(path_);
     // What was opened is what gets counted: the log may be replaced meanwhile.
     if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
         restart();

@@ -1,6 +1,5 @@
 #include "vorlix_overview.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,29 +7,10 @@
 #include <cerrno>
 
 #include "backup_type.h"
+#include "read_only_file.h"
 #include "text.h"
 
 namespace vx {
-namespace {
-
-// Closes the descriptor on every way out.
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& path)
-        // Non-blocking: a FIFO in the log's place must not hang the interface.
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
 
 std::vector<std::string> lastLinesOfFile(const std::string& path, std::size_t count,
                                          std::size_t maxBytes) {
