@@ -127,16 +127,16 @@ void VXMController::backupFinished() {
         if (!shouldCheckLog(type)) continue;
         flagged = true;
         const std::string errorFile = paths_.errorFile(type);
+        const bool errorFileThere = fm.fileExistsAtPath(errorFile);
         failureReason_.clear();
-        if (fm.fileExistsAtPath(errorFile)) {
+        backupFailed = false;
+        if (errorFileThere) {
             // Unreadable text counts as a failure: "stopped by user" is not in it.
             const std::string text = fm.utf8TextAtPath(errorFile).value_or("");
             backupFailed = text.find("stopped by user") == std::string::npos;
             if (backupFailed) failureReason_ = readErrorFile(type).reason;
-        } else {
-            backupFailed = false;
         }
-        lastRunStopped_ = !backupFailed && fm.fileExistsAtPath(errorFile);
+        lastRunStopped_ = errorFileThere && !backupFailed;
     }
     if (backupFailed) {
         platform_.beep();

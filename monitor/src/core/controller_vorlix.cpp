@@ -13,8 +13,6 @@ constexpr std::size_t kShownRuns = 10;
 // The history log may hold a million lines: only its end is read, enough
 // for that many lines of any real log.
 constexpr std::size_t kHistoryTailBytes = 16 * 1024;
-// The first line of an error file is all that is shown of it.
-constexpr std::size_t kErrorFileBytes = 16 * 1024;
 
 }  // namespace
 
@@ -46,10 +44,7 @@ VorlixOverview VXMController::vorlixOverview() {
         PastRun run = pastRunFromHistoryLine(*line);
         if (const auto type = backupTypeNamed(run.type)) {
             bool& newer = newerOfType[static_cast<std::size_t>(*type)];
-            if (!newer && run.result == RunResult::Failed) {
-                const auto text = fm.contentsAtPath(paths_.errorFile(*type), kErrorFileBytes);
-                if (text) run.reason = firstShownLine(*text);
-            }
+            if (!newer && run.result == RunResult::Failed) run.reason = readErrorFile(*type).reason;
             newer = true;
         }
         overview.lastRuns.push_back(std::move(run));

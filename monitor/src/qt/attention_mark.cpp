@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "images.h"
+
 namespace vx {
 namespace {
 
 // Sizes a host may ask for when the base icon names none of its own
 // (a scalable one): panels ask for 16 to 48 px, high-density ones for more.
-const QList<QSize> kUsualSizes{{16, 16}, {22, 22}, {24, 24},   {32, 32},
-                               {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+QList<QSize> usualSizes() {
+    QList<QSize> sizes;
+    for (const int size : kIconSizes) sizes.append({size, size});
+    return sizes;
+}
 
 // The mark in the bottom right quarter of `area`. Red reads on dark and on
 // light panels alike; a gap cut into the icon around the disc keeps it apart
@@ -85,7 +90,7 @@ class AttentionIconEngine : public QIconEngine {
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         const QList<QSize> sizes = base_.availableSizes(mode, state);
-        return sizes.isEmpty() ? kUsualSizes : sizes;
+        return sizes.isEmpty() ? usualSizes() : sizes;
     }
 
     QIconEngine* clone() const override { return new AttentionIconEngine(base_); }

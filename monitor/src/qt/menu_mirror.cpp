@@ -182,14 +182,7 @@ void MenuMirror::removeAction(QAction* action) {
 }
 
 void MenuMirror::dropSubmenu(QMenu* sub) {
-    for (QAction* action : sub->actions()) removeAction(action);
-    // An open menu that goes away is closed first, so that every opening
-    // still has its closing.
-    if (open_.count(sub)) closed(sub);
-    if (const auto it = models_.find(sub); it != models_.end()) {
-        if (menus_.count(it->second) && menus_[it->second] == sub) menus_.erase(it->second);
-        models_.erase(it);
-    }
+    emptyKeptSubmenu(sub);
     windows_.erase(sub);
     sub->hide();
     sub->deleteLater();
@@ -197,6 +190,8 @@ void MenuMirror::dropSubmenu(QMenu* sub) {
 
 void MenuMirror::emptyKeptSubmenu(QMenu* sub) {
     for (QAction* action : sub->actions()) removeAction(action);
+    // An open menu that goes away is closed first, so that every opening
+    // still has its closing.
     if (open_.count(sub)) closed(sub);
     if (const auto it = models_.find(sub); it != models_.end()) {
         if (menus_.count(it->second) && menus_[it->second] == sub) menus_.erase(it->second);
