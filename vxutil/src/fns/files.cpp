@@ -302,9 +302,7 @@ std::string partial_name(const std::string& target) {
     return target.substr(0, at) + "." + target.substr(at) + ".vxutil-partial";
 }
 
-// Flushes the folder that holds `target`, so that a new name in it lasts. A
-// file system that cannot flush a folder says EINVAL; its entries last as its
-// files do.
+// Flushes the folder that holds `target`, so that a new name in it lasts.
 int flush_folder(int target_dir_fd, const std::string& target) {
     Fd own;
     if (target_dir_fd == AT_FDCWD) {
@@ -316,8 +314,7 @@ int flush_folder(int target_dir_fd, const std::string& target) {
         if (own.get() < 0) return errno;
         target_dir_fd = own.get();
     }
-    const int e = flush_to_disk(target_dir_fd);
-    return e == EINVAL ? 0 : e;
+    return flush_folder_to_disk(target_dir_fd);
 }
 
 // Gives the whole temporary file its name; fails with EEXIST when something
@@ -344,6 +341,11 @@ int flush_to_disk(int fd) {
     while (::fsync(fd) != 0)
         if (errno != EINTR) return errno;
     return 0;
+}
+
+int flush_folder_to_disk(int dir_fd) {
+    const int e = flush_to_disk(dir_fd);
+    return e == EINVAL ? 0 : e;
 }
 
 void remove_partial_copy(int target_dir_fd, const std::string& target) {

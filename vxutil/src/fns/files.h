@@ -90,6 +90,11 @@ bool copy_new_file(const std::string& source, int target_dir_fd, const std::stri
 // the cache. Returns 0 or the errno value.
 int flush_to_disk(int fd);
 
+// flush_to_disk for an open folder, so that new names in it last. A file
+// system that cannot flush a folder says EINVAL; its entries last as its
+// files do, and this returns 0.
+int flush_folder_to_disk(int dir_fd);
+
 // Removes what an interrupted copy_new_file to `target` left under its
 // temporary name (a link as a link); nothing when there is none.
 void remove_partial_copy(int target_dir_fd, const std::string& target);

@@ -1,7 +1,5 @@
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include "files.h"
 #include "output.h"
 #include "volumes.h"
@@ -35,7 +33,7 @@ void complete_core_services(const std::string& volume_path,
         stop("vxutil: Unable to copy boot.efi to Preboot volume: " + error);
     // A CoreServices folder made by this run must last as the file in it does.
     if (core_services.created()) {
-        if (const int e = flush_to_disk(library.fd()); e != 0 && e != EINVAL)
+        if (const int e = flush_folder_to_disk(library.fd()); e != 0)
             stop("vxutil: Unable to copy boot.efi to Preboot volume: " + os_error(e));
     }
     say("vxutil: Copied boot.efi to Preboot volume");
