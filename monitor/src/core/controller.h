@@ -217,6 +217,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // Delivers a notice titled "Vorlix" that the user can act on (a click or
     // its button opens the pane) where the desktop allows.
     void deliverNotice(const std::string& subtitle, const std::string& reason, bool stays);
+    // A notice titled "Vorlix" with that text, opening Vorlix where the desktop
+    // lets a notice be acted on; with the desktop's sound or none.
+    void sendNotice(const std::string& subtitle, std::string text, bool sound, bool stays);
     // A value that cannot be used, once for each key and value.
     void reportSetting(const std::string& key, const std::string& value, const std::string& why,
                        const std::string& used);

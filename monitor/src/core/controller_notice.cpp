@@ -24,18 +24,24 @@ void VXMController::showCompletedWindow() {
 
 void VXMController::deliverNotice(const std::string& subtitle, const std::string& reason,
                                   bool stays) {
+    // The text tells what the desktop lets the user do with the notice; a
+    // reason comes first, on a line of its own.
+    std::string text = platform_.localizedString(platform_.notificationsCanBeActedOn()
+                                                     ? "BackupExplanation"
+                                                     : "BackupExplanationFromMenu");
+    if (!reason.empty()) text = reason + "\n" + text;
+    sendNotice(subtitle, std::move(text), true, stays);
+}
+
+void VXMController::sendNotice(const std::string& subtitle, std::string text, bool sound,
+                               bool stays) {
     UserNotification notification;
     notification.title = "Vorlix";
     notification.subtitle = subtitle;
-    // The text tells what the desktop lets the user do with the notice; a
-    // reason comes first, on a line of its own.
-    const bool actable = platform_.notificationsCanBeActedOn();
-    notification.informativeText =
-        platform_.localizedString(actable ? "BackupExplanation" : "BackupExplanationFromMenu");
-    if (!reason.empty())
-        notification.informativeText = reason + "\n" + notification.informativeText;
-    if (actable) notification.actionButtonTitle = platform_.localizedString("NoticeAction");
-    notification.defaultSound = true;
+    notification.informativeText = std::move(text);
+    if (platform_.notificationsCanBeActedOn())
+        notification.actionButtonTitle = platform_.localizedString("NoticeAction");
+    notification.defaultSound = sound;
     notification.staysUntilActedOn = stays;
 
     platform_.setUserNotificationCenterDelegate(this);

@@ -22,17 +22,12 @@ bool onGnome(std::string_view desktops) {
 void VXMController::checkSystemTray() {
     trayCheckTimer_.reset();
     if (platform_.systemTrayAvailable()) return;
-    UserNotification notification;
-    notification.title = "Vorlix";
-    notification.subtitle = platform_.localizedString("NoTrayTitle");
-    notification.informativeText = platform_.localizedString(
-        onGnome(platform_.currentDesktop()) ? "NoTrayExplanationGnome" : "NoTrayExplanation");
     // Without the status menu, the notice is the way to Vorlix.
-    if (platform_.notificationsCanBeActedOn())
-        notification.actionButtonTitle = platform_.localizedString("NoticeAction");
-    notification.staysUntilActedOn = true;
-    platform_.setUserNotificationCenterDelegate(this);
-    platform_.deliverNotification(notification);
+    sendNotice(platform_.localizedString("NoTrayTitle"),
+               platform_.localizedString(onGnome(platform_.currentDesktop())
+                                             ? "NoTrayExplanationGnome"
+                                             : "NoTrayExplanation"),
+               false, true);
 }
 
 }  // namespace vx
