@@ -43,7 +43,10 @@ class FakeStatusItem : public StatusItem {
     void setMenu(Menu* m) override { menu = m; }
     void setEnabled(bool on) override { enabled = on; }
     void setVisible(bool on) override { visible = on; }
-    void setToolTip(const std::string& text) override { toolTip = text; }
+    void setToolTip(const std::string& text) override {
+        toolTip = text;
+        ++toolTipsSet;
+    }
     void setAttention(bool on) override { attention = on; }
 
     std::string image;
@@ -52,6 +55,7 @@ class FakeStatusItem : public StatusItem {
     bool enabled = false;
     bool visible = true;
     std::string toolTip;
+    int toolTipsSet = 0;
     bool attention = false;
     Menu* menu = nullptr;
 

@@ -1,5 +1,6 @@
 // The status item's tooltip: the status line's text and the next scheduled
-// run, refreshed where they change, without reading files on idle ticks.
+// run, refreshed where they change (and only then), without reading files
+// on idle ticks.
 #include <filesystem>
 
 #include "monitor_fixture.h"
@@ -107,11 +108,14 @@ TEST_F(ToolTipTest, TheFirstRunEverShowsItsProgressSteadilyInTheOpenMenuAndTheTi
     engine.beginItem("Macintosh HD", 1, 1);
     engine.transferFile("a", 3, 4);
     platform.advance(2s);
+    const int tipsSet = platform.statusItem->toolTipsSet;
     for (int second = 0; second < 6; ++second) {
         platform.advance(1s);
         EXPECT_NE(statusTitle().find("25%"), std::string::npos) << second << ": " << statusTitle();
         EXPECT_EQ(tip(), "Vorlix\n" + statusTitle() + "\nNext backup: 2026-03-06 02:00") << second;
     }
+    // The same words are not sent again: a panel redraws a tooltip it is sent.
+    EXPECT_EQ(platform.statusItem->toolTipsSet, tipsSet);
 }
 
 TEST_F(ToolTipTest, DoNotDisturbShowsItsCountdownThenTheNextRunAgain) {

@@ -78,7 +78,13 @@ std::string VXMController::toolTipText() const {
 }
 
 void VXMController::updateToolTip() {
-    if (statusItem) statusItem->setToolTip(toolTipText());
+    if (!statusItem) return;
+    // Only new words go out: a panel may redraw a shown tooltip over its own
+    // open menu whenever it is told the tooltip changed.
+    std::string text = toolTipText();
+    if (text == shownToolTip_) return;
+    shownToolTip_ = std::move(text);
+    statusItem->setToolTip(shownToolTip_);
 }
 
 }  // namespace vx
