@@ -17,6 +17,7 @@ Commands:
     show LABEL            AboutToShow and "opened" on the submenu of the item so labelled
     click LABEL           "clicked" on the first shown item whose label starts so
     close                 "closed" on the top menu, as panels that say so do
+    icon                  logs the item's IconName ("icon-name: NAME")
 
 Like xfce4-panel and waybar, it never says by itself that a menu closed.
 Labels are written as a panel shows them: "_" marks the keyboard accelerator
@@ -202,6 +203,8 @@ class Host:
             self.event(self.shown_id(arg), "clicked")
         elif verb == "close":
             self.event(0, "closed")
+        elif verb == "icon":
+            log("icon-name:", prop(self.service, self.item_path, ITEM, "IconName"))
         else:
             raise ValueError("unknown command %r" % verb)
 

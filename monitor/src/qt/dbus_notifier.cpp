@@ -7,6 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
+#include "application_id.h"
 #include "log.h"
 
 namespace vx {
@@ -20,7 +21,7 @@ const QString kDefaultNotificationSound = QStringLiteral("message-new-instant");
 // The click on the notification.
 const QString kClickAction = QStringLiteral("default");
 // The application's icon by name in the icon theme, and its desktop entry.
-const QString kApplicationId = QStringLiteral("com.corvanta.VXMonitor");
+const QString kEntry = QString::fromLatin1(kApplicationId);
 
 }  // namespace
 
@@ -65,7 +66,7 @@ void DBusNotifier::deliver(UserNotification& notification) {
     notification.identifier = "vx-" + std::to_string(++nextIdentifier_);
     // Critical notifications stay until the user acts on them.
     const uchar urgency = notification.staysUntilActedOn ? 2 : 1;
-    QVariantMap hints{{"urgency", QVariant::fromValue(urgency)}, {"desktop-entry", kApplicationId}};
+    QVariantMap hints{{"urgency", QVariant::fromValue(urgency)}, {"desktop-entry", kEntry}};
     if (notification.defaultSound) hints["sound-name"] = kDefaultNotificationSound;
     // The click only, titled as the button: servers that draw every action
     // as a button (some take a click on the body as dismissal only) show it
@@ -84,7 +85,7 @@ void DBusNotifier::deliver(UserNotification& notification) {
     if (!capabilitiesKnown_ || capabilities_.contains("body-markup")) body = body.toHtmlEscaped();
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    call << QString::fromStdString(notification.title) << uint(0) << kApplicationId
+    call << QString::fromStdString(notification.title) << uint(0) << kEntry
          << QString::fromStdString(notification.subtitle) << body << actions << hints
          << expireTimeout;
     // Asynchronous: a notification server that hangs must not hang the monitor.

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "application_id.h"
 #include "command_line.h"
 #include "controller.h"
 #include "images.h"
@@ -18,11 +19,12 @@ int main(int argc, char* argv[]) {
     if (command.action == vx::CommandLineAction::Exit) return command.exitStatus;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("VXMonitor");
+    // One id everywhere, the desktop entry's name: the tray item's id (a
+    // panel keeps its settings for the item under it), Wayland's app id, and
+    // what desktops match the windows and notices with.
+    QApplication::setApplicationName(vx::kApplicationId);
     QApplication::setOrganizationName("Corvanta");
-    // The desktop entry's name: Wayland's app id, and what desktops match
-    // the windows and notices with.
-    QGuiApplication::setDesktopFileName("com.corvanta.VXMonitor");
+    QGuiApplication::setDesktopFileName(vx::kApplicationId);
     QApplication::setWindowIcon(vx::applicationIcon());
     // A tray program: it lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -42,6 +44,7 @@ int main(int argc, char* argv[]) {
     // The menus tell their delegate, the controller, when they open and close.
     vx::MenuCallbacks menuCallbacks;
     menuCallbacks.chosen = [&controller](vx::MenuItem& item) { controller.performAction(item); };
+    menuCallbacks.seen = [&controller] { controller.menuSeen(); };
     platform.setMenuCallbacks(std::move(menuCallbacks));
     platform.setActionHandler(
         [&controller](vx::Action action) { controller.sendAction(action, nullptr); });
