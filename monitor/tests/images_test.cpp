@@ -1,11 +1,17 @@
 // The artwork as the program loads it: every image the monitor names exists
 // at 1x and 2x in its size, tray icons and the application's icon at every
-// size hosts ask for, and tray icons take the panel's colour.
+// size hosts ask for, tray icons take the panel's colour, and go by their
+// symbolic drawings where a panel colours those.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <set>
 
@@ -150,3 +156,48 @@ TEST(Images, ResultImagesKeepTheirColoursOnTheDisabledStatusLine) {
 }
 
 }  // namespace
+
+TEST(Images, TrayIconsGoBySymbolicDrawingsWrittenWholeIntoAFolderOfTheirOwn) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+
+    const QString idle = vx::symbolicImageFile("vx.tiff");
+    EXPECT_EQ(idle, runtime.path() + "/com.corvanta.VXMonitor/vx-symbolic.svg");
+    QFile written(idle);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QFile drawing(":/symbolic/vx-symbolic.svg");
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    const QByteArray svg = drawing.readAll();
+    EXPECT_EQ(written.readAll(), svg);
+    // Panels that colour a symbolic icon replace its fills and keep its strokes.
+    EXPECT_TRUE(svg.contains("ColorScheme-Text"));
+    EXPECT_FALSE(svg.mid(svg.indexOf("-->")).contains("stroke"));
+    const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(
+        (QFileInfo(runtime.path() + "/com.corvanta.VXMonitor").permissions() & others).toInt(), 0);
+    EXPECT_TRUE(vx::symbolicImageFile("running.tiff").endsWith("/running-symbolic.svg"));
+    // Result images have none; a folder of that name that is a link is not taken.
+    EXPECT_EQ(vx::symbolicImageFile("complete.tiff"), QString());
+    QDir(runtime.path() + "/com.corvanta.VXMonitor").removeRecursively();
+    QTemporaryDir elsewhere;
+    QFile::link(elsewhere.path(), runtime.path() + "/com.corvanta.VXMonitor");
+    EXPECT_EQ(vx::symbolicImageFile("vx.tiff"), QString());
+    EXPECT_FALSE(QFile::exists(elsewhere.path() + "/vx-symbolic.svg"));
+
+    // The icon goes by that name and keeps its pixels for panels that draw those.
+    const QIcon pixels = vx::namedImage("vx.tiff", true, Qt::white);
+    const QIcon named = vx::withIconName(pixels, idle);
+    EXPECT_EQ(named.name(), idle);
+    EXPECT_EQ(named.pixmap(22).toImage(), pixels.pixmap(22).toImage());
+    EXPECT_EQ(named.availableSizes(), pixels.availableSizes());
+    EXPECT_EQ(vx::withIconName(pixels, QString()).name(), QString());
+
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}

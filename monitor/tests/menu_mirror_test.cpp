@@ -35,6 +35,7 @@ class MenuMirrorTest : public ::testing::Test {
         callbacks.optionKeyHeld = [this] { return altHeld; };
         callbacks.willOpen = [this](Menu*) { ++opens; };
         callbacks.didClose = [this](Menu*) { ++closes; };
+        callbacks.seen = [this] { ++seen; };
         mirror = std::make_unique<MenuMirror>(model, callbacks);
     }
 
@@ -48,6 +49,7 @@ class MenuMirrorTest : public ::testing::Test {
     bool altHeld = false;
     int opens = 0;
     int closes = 0;
+    int seen = 0;
     std::vector<std::string> chosen;
     std::function<void(MenuItem&)> onChosen;
     std::unique_ptr<MenuMirror> mirror;
@@ -186,6 +188,33 @@ TEST_F(MenuMirrorTest, APanelThatOnceSaidItsMenuClosedKeepsItOpenUntilItSaysSoAg
     EXPECT_EQ(closes, 2);
 }
 
+TEST_F(MenuMirrorTest, APersonHasSeenTheMenuWhereOnlyAPersonOpensItOrOnceThePanelClosesIt) {
+    // Qt's own menu, and a panel's that opens only when asked: at opening.
+    openStatusMenu();
+    EXPECT_EQ(seen, 1);
+    mirror->closeUnseenMenus();
+    mirror->setExported(true);
+    openStatusMenu();
+    EXPECT_EQ(seen, 2);
+    mirror->closeUnseenMenus();
+
+    // A panel that opens the menu by itself when the item appears: its own
+    // opening is taken as closed unseen; a person's ends with its word.
+    mirror->setPanelOpensUnasked(true);
+    openStatusMenu();
+    mirror->closeUnseenMenus();
+    EXPECT_EQ(seen, 2);
+    openStatusMenu();
+    EXPECT_EQ(seen, 2);
+    emit mirror->menu()->aboutToHide();
+    EXPECT_EQ(seen, 3);
+    // A choice is a look too.
+    openStatusMenu();
+    EXPECT_EQ(seen, 3);
+    mirror->actionOf(*open)->trigger();
+    EXPECT_EQ(seen, 4);
+}
+
 TEST_F(MenuMirrorTest, AnItemThatKeepsASubmenuPlaceChangesOnlyThatSubmenu) {
     Menu menu("Vorlix");
     MenuItem& next = menu.addItem("None scheduled", Action::None);
@@ -237,6 +266,19 @@ QString shownByPanel(QString text) {
     return shown.remove(QChar(0x2060));
 }
 
+// And as GNOME Shell shows it: after Qt's turn of the first "&", only the
+// first "_" before another character is dropped.
+QString shownByFirstMarkPanel(QString text) {
+    if (const auto amp = text.indexOf('&'); amp >= 0 && amp < text.size() - 1) text[amp] = '_';
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '_' && text[i + 1] != '_') {
+            text.remove(i, 1);
+            break;
+        }
+    }
+    return text.remove(QChar(0x2060));
+}
+
 // And as Qt's own menus show it: "&&" is "&", a single "&" marks a mnemonic.
 QString shownByQt(const QString& text) {
     QString shown;
@@ -250,14 +292,20 @@ QString shownByQt(const QString& text) {
 }
 
 TEST(MenuLabels, EachKindOfMenuShowsTheTitleExactly) {
-    for (const char* title :
-         {"Data_2024", "& y", "R&D_x 02:00", "a__b && c", "_&_", "ends &", "&", "plain"}) {
+    for (const char* title : {"Data_2024", "& y", "R&D_x 02:00", "a__b && c", "_&_", "ends &", "&",
+                              "plain", "a_b_c", "_lead", "trail_", "__"}) {
         const QString label = QString::fromUtf8(title);
         EXPECT_EQ(shownByPanel(exportedMenuText(label)), label) << title;
+        EXPECT_EQ(shownByFirstMarkPanel(exportedMenuText(label, ExportedLabels::FirstMarkOnly)),
+                  label)
+            << title;
         EXPECT_EQ(shownByQt(ownMenuText(label)), label) << title;
     }
     // Nothing is marked where nothing needs it.
     EXPECT_EQ(exportedMenuText("2026-03-06 02:00"), "2026-03-06 02:00");
+    EXPECT_EQ(exportedMenuText("Data_2024"), "Data__2024");
+    EXPECT_EQ(exportedMenuText("2026-03-06 02:00", ExportedLabels::FirstMarkOnly),
+              "2026-03-06 02:00");
 }
 
 TEST(MenuLabels, LongLabelsAreCutInTheMiddle) {
@@ -296,9 +344,13 @@ TEST_F(MenuMirrorTest, AnImageThatGoesIsExportedAsNone) {
     ASSERT_FALSE(action->icon().pixmap(16).isNull());
     open->setImage("");
     // A null icon is left out of the export and the panel keeps the old
-    // image; this one is there and has nothing to show.
+    // image; this one is there, as image data every panel takes in place of
+    // the old, and has nothing to show.
     EXPECT_FALSE(action->icon().isNull());
-    EXPECT_TRUE(action->icon().pixmap(16).isNull());
+    const QImage none = action->icon().pixmap(16).toImage();
+    ASSERT_EQ(none.size(), QSize(16, 16));
+    for (int y = 0; y < none.height(); ++y)
+        for (int x = 0; x < none.width(); ++x) ASSERT_EQ(qAlpha(none.pixel(x, y)), 0) << x << y;
 }
 
 TEST_F(MenuMirrorTest, AnOpenSubmenuThatGoesAwayIsClosedFirst) {

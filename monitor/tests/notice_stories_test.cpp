@@ -32,8 +32,10 @@ class NoticeTest : public MonitorTest {
         platform.advance(2s);
         return platform.delivered.back();
     }
+    // A person opens the menu, sees it and closes it.
     void openAndCloseMenu() {
         controller->menuNeedsUpdate(controller->theMenu.get());
+        controller->menuSeen();
         controller->menuDidClose(controller->theMenu.get());
     }
     bool marked() const { return platform.statusItem && platform.statusItem->attention; }
@@ -107,12 +109,17 @@ TEST_F(NoticeTest, AReasonIsReadWithinTheSmallFileBoundOrTheNoticeHasNone) {
     EXPECT_EQ(statusToolTip(), "");
 }
 
-TEST_F(NoticeTest, TheIconIsMarkedAfterAFailureUntilTheMenuOpensOrAGoodRunEnds) {
+TEST_F(NoticeTest, TheIconIsMarkedAfterAFailureUntilAPersonSeesTheMenuOrAGoodRunEnds) {
     launch();
     EXPECT_FALSE(marked());
     run("daily", vxsim::Outcome::Failure);
     EXPECT_TRUE(marked());
     platform.advance(1h);  // idle ticks leave it
+    EXPECT_TRUE(marked());
+    // A panel that opens the menu by itself refreshes it, unseen.
+    controller->menuNeedsUpdate(controller->theMenu.get());
+    platform.advance(4s);
+    controller->menuDidClose(controller->theMenu.get());
     EXPECT_TRUE(marked());
     openAndCloseMenu();
     EXPECT_FALSE(marked());

@@ -82,4 +82,10 @@ function(vx_add_art target)
     endforeach()
   endforeach()
   qt_add_resources(${target} vxmonitor_icons PREFIX /icons BASE ${out}/icons FILES ${icon_files})
+
+  # The tray icons as symbolic drawings, for panels that colour an icon they
+  # are given by name, as ":/symbolic/DRAWING-symbolic.svg".
+  qt_add_resources(${target} vxmonitor_symbolic PREFIX /symbolic BASE ${VX_ART_DIR}/symbolic
+                   FILES ${VX_ART_DIR}/symbolic/vx-symbolic.svg
+                         ${VX_ART_DIR}/symbolic/running-symbolic.svg)
 endfunction()

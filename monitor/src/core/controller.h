@@ -106,8 +106,12 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // Days since the last good run while that is more than the setting allows.
     std::optional<std::int64_t> overdueDays() const { return overdueDays_; }
     // The icon carries the mark after a failed run and with each overdue
-    // warning, until the menu opens or a good run ends.
+    // warning, until a person has seen the menu or a good run ends.
     bool attention() const { return attention_; }
+    // The platform saw a person look at the status menu: an opening a
+    // person made, or a closing or choice after one. Not every opening is
+    // one: some panels open the menu by themselves.
+    void menuSeen();
 
     // Settings (controller_settings.cpp): the value of a preference, or
     // `fallback` when it is absent; a value that cannot be used (of another
@@ -258,6 +262,7 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     std::string toolTipLastBackup_;
     std::string toolTipHeldRun_;
     bool toolTipRunsListed_ = false;
+    std::string shownToolTip_;  // the words the status item was last given
     // The user put the assistant away while the request stays.
     bool assistantDismissed_ = false;
     // The runs the schedule lister last listed, the next first.

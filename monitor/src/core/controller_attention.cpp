@@ -29,6 +29,11 @@ std::int64_t today(const LocalTime& now) {
 
 }  // namespace
 
+void VXMController::menuSeen() {
+    // The mark has done its work.
+    setAttention(false);
+}
+
 void VXMController::setAttention(bool on) {
     if (on == attention_) return;
     attention_ = on;

@@ -100,8 +100,6 @@ void VXMController::awakeFromNib() {
 }
 
 void VXMController::menuNeedsUpdate(Menu* /*menu*/) {
-    // The user has looked.
-    setAttention(false);
     stopTimer(updateMenuTimer);
     updateMenuTimer = platform_.scheduledTimer(kMenuUpdateInterval, true, RunLoopMode::Common,
                                                [this] { updateMenu(); });

@@ -2,15 +2,18 @@
 // org.freedesktop.Notifications, sounds from the sound theme, the file
 // manager's D-Bus interface.
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include "dbus_notifier.h"
 #include "desktop_services.h"
 #include "sounds.h"
+#include "tray_panel.h"
 
 namespace vx {
 
@@ -36,6 +39,19 @@ void showInFileViewer(const std::string& path) {
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
             w->deleteLater();
         });
+}
+
+TrayPanel trayPanel() {
+    QString program;
+    if (QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface()) {
+        const auto pid = bus->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        if (pid.isValid() && pid.value() > 0) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+            if (comm.open(QIODevice::ReadOnly))
+                program = QString::fromUtf8(comm.read(64)).trimmed();
+        }
+    }
+    return trayPanelOf(program, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 
 }  // namespace vx

@@ -1,9 +1,16 @@
 #include "images.h"
 
+#include "application_id.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
 #include <vector>
 
@@ -55,7 +62,70 @@ void paintOutlined(QPixmap& pixmap, const QColor& colour, int width) {
     pixmap = result;
 }
 
+// An icon under another name: everything else is the wrapped icon's.
+class NamedIconEngine : public QIconEngine {
+  public:
+    NamedIconEngine(QIcon icon, QString name) : icon_(std::move(icon)), name_(std::move(name)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon_.pixmap(size / std::max<qreal>(scale, 1.0), scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    bool isNull() override { return icon_.isNull(); }
+    QIconEngine* clone() const override { return new NamedIconEngine(icon_, name_); }
+    QString key() const override { return QStringLiteral("vx-named"); }
+
+  private:
+    QIcon icon_;
+    QString name_;
+};
+
 }  // namespace
+
+QString symbolicImageFile(const std::string& name) {
+    const QString drawing = imageDrawing(name).chopped(4) + "-symbolic.svg";
+    QFile source(":/symbolic/" + drawing);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty() || !source.open(QIODevice::ReadOnly)) return {};
+    const QByteArray content = source.readAll();
+    // The runtime folder is the user's alone; the monitor's folder in it is
+    // taken only as a folder, never through a link.
+    const QString folder = runtime + "/" + QLatin1String(kApplicationId);
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) return {};
+    if (!info.exists() &&
+        !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    const QString path = folder + "/" + drawing;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == content.size() &&
+        existing.readAll() == content)
+        return path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return {};
+    return path;
+}
+
+QIcon withIconName(const QIcon& icon, const QString& name) {
+    if (icon.isNull() || name.isEmpty()) return icon;
+    QIcon named(new NamedIconEngine(icon, name));
+    named.setIsMask(icon.isMask());
+    return named;
+}
 
 QString imageDrawing(const std::string& name) {
     const QString image = QString::fromStdString(name);

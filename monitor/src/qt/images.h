@@ -21,6 +21,16 @@ inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // asks the program rather than the icon theme.
 QIcon applicationIcon();
 
+// The symbolic drawing of a tray image ("vx.tiff" -> "vx-symbolic.svg") as a
+// file a panel can read by its path: written, whole or not at all, into a
+// folder of the monitor's own in the user's runtime folder. Empty where the
+// image has none or the file cannot be written.
+QString symbolicImageFile(const std::string& name);
+
+// `icon` that also goes by `name` (a file's path): a panel given the name
+// draws that file, one given pixels draws the icon's own.
+QIcon withIconName(const QIcon& icon, const QString& name);
+
 // The drawing in monitor/resources/art/ that the image is rendered from, for
 // the log: "vx.tiff" -> "vx.svg", "full_disk_access_2" -> "full_disk_access_2.svg".
 // The renderings are PNG whatever suffix the controller's names carry.

@@ -14,13 +14,18 @@ Q_LOGGING_CATEGORY(lcMenu, "vx.menu", QtInfoMsg)
 namespace vx {
 namespace {
 
-// An icon that draws nothing and exports as empty icon data. A null icon is
-// left out of an item's exported properties, and a panel then keeps the
-// image it was last sent; empty data tells it to drop that image.
+// An icon that draws nothing: it exports as a wholly transparent image. A
+// null icon is left out of an item's exported properties, and a panel then
+// keeps the image it was last sent; some panels drop an image only for
+// other image data, and show a transparent one as no image at all.
 class NoImageEngine : public QIconEngine {
   public:
     void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
-    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        QPixmap none(size);
+        none.fill(Qt::transparent);
+        return none;
+    }
     QIconEngine* clone() const override { return new NoImageEngine; }
     bool isNull() override { return false; }
 };
@@ -79,12 +84,18 @@ QString ownMenuText(const QString& label) {
     return QString(label).replace('&', "&&");
 }
 
-QString exportedMenuText(const QString& label) {
-    QString text = QString(label).replace('_', "__");
+QString exportedMenuText(const QString& label, ExportedLabels reading) {
     // Qt exports the first "&" as "_", the accelerator mark; every later one
     // reaches the panel as itself. So a label with "&" in it begins with an
     // "&" that marks an invisible character (the word joiner) instead.
-    if (text.contains('&')) text.prepend(QStringLiteral("&\u2060"));
+    const QString markedJoiner = QStringLiteral("&\u2060");
+    if (reading == ExportedLabels::FirstMarkOnly) {
+        // The panel drops the first mark it finds and shows the rest as it
+        // is: that mark is the one before the word joiner.
+        return label.contains('_') || label.contains('&') ? markedJoiner + label : label;
+    }
+    QString text = QString(label).replace('_', "__");
+    if (text.contains('&')) text.prepend(markedJoiner);
     return text;
 }
 
@@ -114,8 +125,9 @@ void MenuMirror::setAlternatesShownPlainly(bool plainly) {
     relabel();
 }
 
-void MenuMirror::setExported(bool exported) {
+void MenuMirror::setExported(bool exported, ExportedLabels reading) {
     exported_ = exported;
+    reading_ = reading;
     relabel();
 }
 
@@ -207,7 +219,8 @@ bool MenuMirror::standsIn(const MenuItem& item) const {
 void MenuMirror::apply(MenuItem& item, QAction* action) {
     const QString title = QString::fromStdString(item.title());
     const QString label = shortenedLabel(title);
-    action->setText(exported_ && !ownWindow_ ? exportedMenuText(label) : ownMenuText(label));
+    action->setText(exported_ && !ownWindow_ ? exportedMenuText(label, reading_)
+                                             : ownMenuText(label));
     // The whole title where it was shortened, and what the item says beyond it.
     const QString more = QString::fromStdString(item.toolTip());
     const QString whole = label == title ? QString() : title;
@@ -298,6 +311,9 @@ void MenuMirror::opened(QMenu* menu) {
         for (const auto& [action, item] : items_) {
             if (action->parent() == root_ && !action->isSeparator()) apply(*item, action);
         }
+        // Qt's own menu opens only for a person; a panel's, unless the
+        // panel opens it by itself at times.
+        if ((!exported_ || ownWindow_ || !panelOpensUnasked_) && callbacks_.seen) callbacks_.seen();
     }
     Menu* model = models_.count(menu) ? models_[menu] : nullptr;
     if (!wasOpen && callbacks_.willOpen) callbacks_.willOpen(model);
@@ -315,6 +331,8 @@ void MenuMirror::hidden(QMenu* menu) {
         ownWindow_ = false;
         relabel();
     }
+    // The panel closed a menu it had opened for a person.
+    if (menu == root_ && !ownWindow && open_.count(menu) && callbacks_.seen) callbacks_.seen();
     closed(menu);
 }
 
@@ -337,6 +355,7 @@ void MenuMirror::closeUnseenMenus() {
 void MenuMirror::chosen(QAction* action) {
     const auto it = items_.find(action);
     if (it == items_.end()) return;
+    if (callbacks_.seen) callbacks_.seen();
     if (callbacks_.chosen) callbacks_.chosen(*it->second);
     // A checkable action has toggled itself; the model decides its state.
     if (const auto again = items_.find(action); again != items_.end())

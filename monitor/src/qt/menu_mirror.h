@@ -18,10 +18,15 @@
 // opened without a window of its own is taken as closed a while after its
 // last opening; a panel that says so keeps its menu open until it does.
 //
+// A panel may open the exported menu by itself (GNOME Shell's, when the item
+// appears): where one does, an opening is taken as a person's look only once
+// the panel says the menu closed again or an item is chosen.
+//
 // Labels are cut in the middle beyond kLongestLabel characters, the whole
 // text in the item's tooltip. An exported menu is read with "_" as the mark
-// of a keyboard accelerator, Qt's own with "&": each gets the title escaped
-// its way, so that both show the text exactly.
+// of a keyboard accelerator (or, by GNOME Shell, with only its first "_"
+// taken as one), Qt's own with "&": each gets the title escaped its way, so
+// that every one shows the text exactly.
 #pragma once
 
 #include <QMenu>
@@ -36,12 +41,24 @@
 
 namespace vx {
 
+// How a panel that draws the menu from its export reads the labels.
+enum class ExportedLabels {
+    // As dbusmenu says: "_" marks the accelerator, "__" shows one "_".
+    Dbusmenu,
+    // Only the first "_" that stands before another character is a mark
+    // (and dropped); every other character shows as it is.
+    FirstMarkOnly,
+};
+
 struct MenuCallbacks {
     // Any mirrored menu opens or closes (the menu's delegate is told as well);
     // each opening is followed by one closing.
     std::function<void(Menu*)> willOpen;
     std::function<void(Menu*)> didClose;
     std::function<void(MenuItem&)> chosen;
+    // A person has seen the status menu: it opened where a person opens it,
+    // or was closed or chosen from.
+    std::function<void()> seen;
     // Whether Alt is held now; the keyboard's state when empty.
     std::function<bool()> optionKeyHeld;
 };
@@ -75,7 +92,9 @@ class MenuMirror : public MenuObserver {
     bool hostReportsClosing() const { return hostReportsClosing_; }
     // Labels written for a panel that draws the menu from its export, or
     // for Qt's own menus (the default).
-    void setExported(bool exported);
+    void setExported(bool exported, ExportedLabels reading = ExportedLabels::Dbusmenu);
+    // The panel opens the exported menu by itself at times.
+    void setPanelOpensUnasked(bool unasked) { panelOpensUnasked_ = unasked; }
     // Shows the status menu as a window of its own, its labels written for
     // Qt's own menus while it is on screen.
     void popup(const QPoint& at);
@@ -118,6 +137,8 @@ class MenuMirror : public MenuObserver {
     bool alternatesPlain_ = false;
     bool hostReportsClosing_ = false;
     bool exported_ = false;
+    ExportedLabels reading_ = ExportedLabels::Dbusmenu;
+    bool panelOpensUnasked_ = false;
     bool ownWindow_ = false;  // the status menu is on screen as a window
 };
 
@@ -125,8 +146,9 @@ class MenuMirror : public MenuObserver {
 QString shortenedLabel(const QString& title, int longest = MenuMirror::kLongestLabel);
 // The action text that shows `label` exactly: in Qt's own menus, where "&"
 // marks a mnemonic; or in a menu exported over D-Bus, where Qt turns the
-// first "&" into the "_" that marks an accelerator there.
+// first "&" into the "_" that marks an accelerator there, and the panel
+// reads "_" as `reading` says.
 QString ownMenuText(const QString& label);
-QString exportedMenuText(const QString& label);
+QString exportedMenuText(const QString& label, ExportedLabels reading = ExportedLabels::Dbusmenu);
 
 }  // namespace vx

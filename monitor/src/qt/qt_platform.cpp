@@ -16,6 +16,7 @@
 #include "menu_probe.h"
 #include "privacy_assistant_window.h"
 #include "shell.h"
+#include "tray_panel.h"
 #include "tray_tint.h"
 
 Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor")
@@ -54,6 +55,9 @@ class TrayStatusItem : public StatusItem {
                                  mirror_->popup(QCursor::pos());
                          });
         qCInfo(lcMonitor) << "system tray available:" << QSystemTrayIcon::isSystemTrayAvailable();
+        if (panel_ != TrayPanel::Other)
+            qCInfo(lcMonitor) << "tray drawn by"
+                              << (panel_ == TrayPanel::GnomeShell ? "GNOME Shell" : "Plasma");
     }
     ~TrayStatusItem() override { tray_.setContextMenu(nullptr); }
 
@@ -77,7 +81,11 @@ class TrayStatusItem : public StatusItem {
         MenuProbe::watch(mirror_->menu());
         tray_.setContextMenu(mirror_->menu());
         // A panel that draws the menu itself gets it through a platform menu.
-        mirror_->setExported(mirror_->menu()->platformMenu() != nullptr);
+        const bool exported = mirror_->menu()->platformMenu() != nullptr;
+        mirror_->setExported(exported, panel_ == TrayPanel::GnomeShell
+                                           ? ExportedLabels::FirstMarkOnly
+                                           : ExportedLabels::Dbusmenu);
+        mirror_->setPanelOpensUnasked(exported && panel_ == TrayPanel::GnomeShell);
     }
     void setEnabled(bool) override {}  // a tray icon is always clickable
     void setToolTip(const std::string& text) override {
@@ -106,17 +114,25 @@ class TrayStatusItem : public StatusItem {
     }
 
   private:
-    // A template image in the panel's colour, again whenever the palette changes.
+    // A template image in the panel's colour, again whenever the palette
+    // changes. A panel that colours an icon by name in its own colour is
+    // given the symbolic drawing's file too (the pixels stay for the hosts
+    // that draw those); the attention mark keeps its own colours.
     void paintIcon() {
         if (image_.empty()) return;
-        const QIcon icon =
-            namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor());
-        tray_.setIcon(attention_ ? withAttentionMark(icon) : icon);
+        QIcon icon = namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor());
+        if (attention_) {
+            icon = withAttentionMark(icon);
+        } else if (isTemplate_ && recoloursNamedIcons(panel_) && trayIconColorIsAuto()) {
+            icon = withIconName(icon, symbolicImageFile(image_));
+        }
+        tray_.setIcon(icon);
     }
 
     MenuCallbacks callbacks_;
     QSystemTrayIcon tray_;
     const bool canAppear_ = trayCanAppear();
+    const TrayPanel panel_ = trayPanel();
     std::unique_ptr<MenuMirror> mirror_;
     std::string image_;
     bool isTemplate_ = false;
@@ -141,6 +157,9 @@ MenuCallbacks QtPlatform::trackingCallbacks() {
     };
     callbacks.chosen = [this](MenuItem& item) {
         if (menuCallbacks_.chosen) menuCallbacks_.chosen(item);
+    };
+    callbacks.seen = [this] {
+        if (menuCallbacks_.seen) menuCallbacks_.seen();
     };
     return callbacks;
 }

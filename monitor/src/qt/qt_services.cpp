@@ -9,6 +9,7 @@
 #include "desktop_services.h"
 #include "log.h"
 #include "tray_notifier.h"
+#include "tray_panel.h"
 
 namespace vx {
 namespace {
@@ -88,6 +89,11 @@ std::shared_ptr<Sound> namedSound(const std::string& name) {
 void showInFileViewer(const std::string& path) {
     const QFileInfo file(QString::fromStdString(path));
     QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+}
+
+// Where the desktop draws no menu from an export, its tray is its own.
+TrayPanel trayPanel() {
+    return TrayPanel::Other;
 }
 
 }  // namespace vx

@@ -8,14 +8,26 @@
 
 namespace vx {
 
-QColor trayIconColor() {
+namespace {
+
+// The colour the setting asks for; invalid for "auto".
+QColor wantedColour() {
     const QString wanted =
         QSettings("Corvanta", "VXMonitor").value("TrayIconColor").toString().trimmed();
-    if (!wanted.isEmpty() && wanted.compare("auto", Qt::CaseInsensitive) != 0) {
-        const QColor colour = QColor::fromString(wanted);
-        if (colour.isValid()) return colour;
-    }
+    if (wanted.isEmpty() || wanted.compare("auto", Qt::CaseInsensitive) == 0) return {};
+    return QColor::fromString(wanted);
+}
+
+}  // namespace
+
+QColor trayIconColor() {
+    const QColor colour = wantedColour();
+    if (colour.isValid()) return colour;
     return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+bool trayIconColorIsAuto() {
+    return !wantedColour().isValid();
 }
 
 PaletteWatcher::PaletteWatcher(std::function<void()> changed) : changed_(std::move(changed)) {

@@ -13,6 +13,8 @@ namespace vx {
 // follows the palette; anything else is a colour as Qt reads it ("white",
 // "#303030"). A colour Qt cannot read counts as "auto".
 QColor trayIconColor();
+// Whether the setting leaves the colour to the desktop ("auto").
+bool trayIconColorIsAuto();
 
 // Calls back whenever the application's palette changes (the desktop
 // switched between light and dark), for as long as it lives.
