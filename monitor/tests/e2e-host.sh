@@ -138,7 +138,7 @@ PIDS+=($APP_PID)
 if ((SNI)); then
     # The panel's view of the exported menu, one item a line (see sni-host.py).
     mkfifo "$OUT/sni-host.in"
-    $VX_AS /usr/bin/python3 "$SNI_HOST" VXMonitor "$OUT/menu.txt" \
+    $VX_AS /usr/bin/python3 "$SNI_HOST" com.corvanta.VXMonitor "$OUT/menu.txt" \
         <"$OUT/sni-host.in" 2>"$OUT/sni-host.log" &
     PIDS+=($!)
     exec 7>"$OUT/sni-host.in"
@@ -280,6 +280,20 @@ close_menu() {
 }
 
 if wants icon; then
+    if ((SNI)); then
+        # Plasma colours an icon given by name in its own colour: it gets the
+        # symbolic drawing's file. The others draw the pixels they are sent.
+        sni icon
+        icon_name=$(sed -n 's/^\[sni-host\] icon-name: *//p' "$OUT/sni-host.log" | tail -1)
+        if [[ "$VX_TRAY" == plasmashell ]]; then
+            [[ "$icon_name" == */vx-symbolic.svg && -f "$icon_name" ]] &&
+                pass "the icon goes by its symbolic drawing: $icon_name" ||
+                fail "the icon goes by no symbolic drawing: \"$icon_name\""
+        else
+            [[ -z "$icon_name" ]] && pass "the icon goes by its pixels" ||
+                fail "the icon goes by a name the panel does not colour: $icon_name"
+        fi
+    fi
     # On Wayland the monitor cannot place a menu of its own: a left click opens none.
     [[ "$VX_SESSION" == wayland ]] && click_icon 1
     # The panel's own menu: a right click on a StatusNotifierItem, a left click on trayer.
@@ -465,16 +479,23 @@ if wants notice; then
     fi
 fi
 
-# 3. Stop Backup… during a run, and the alert's Stop button.
+# 3. Stop Backup… during a run, and the alert's Stop button. The volume's
+#    name holds "_" and "&": the panel shows it as it is.
+VOLUME="Data_Disk_2 & Co"
 if wants stop; then
     engine start daily
-    engine item "Macintosh HD" 1 1
+    engine item "$VOLUME" 1 1
     engine file "Users/demo/file.txt" 5 10
     wait_for 10 logged '^vx.monitor: status image running.svg' ||
         fail "the icon did not switch for the run"
     alerts=$(count '^vx.monitor: alert')
     if ((SNI)); then
         sni open
+        if wait_for 10 menu_shows "^$VOLUME "; then
+            pass "the panel shows the volume's name as it is: $(head -1 "$OUT/menu.txt" | cut -f1)"
+        else
+            fail "the panel shows the volume's name otherwise: $(head -1 "$OUT/menu.txt" | cut -f1)"
+        fi
         wait_for 10 menu_shows $'^Stop Backup…\t$' && sni click "Stop Backup"
     else
         # From the bottom: Quit, then Stop Backup….
@@ -663,9 +684,9 @@ notice_delivered() {
 story_stopped() {
     NOTICES_BEFORE=$(count '^vx.monitor: notification delivered id=[0-9]+ subtitle=Backup stopped$')
     local seen
-    seen=$(count '^vx.monitor: status image running.tiff')
+    seen=$(count '^vx.monitor: status image running.svg')
     engine start daily
-    wait_for 10 more_than '^vx.monitor: status image running.tiff' "$seen"
+    wait_for 10 more_than '^vx.monitor: status image running.svg' "$seen"
     engine finish daily stopped
     if wait_for 10 notice_delivered 'Backup stopped'; then
         pass "the stopped run was announced as stopped"
@@ -679,9 +700,9 @@ story_stopped() {
 REASON='rsync: send_files failed to open "/Users/demo/<a&b>.txt": Permission denied (13)'
 failed_run_with_reason() {
     local seen
-    seen=$(count '^vx.monitor: status image running.tiff')
+    seen=$(count '^vx.monitor: status image running.svg')
     engine start daily
-    wait_for 10 more_than '^vx.monitor: status image running.tiff' "$seen"
+    wait_for 10 more_than '^vx.monitor: status image running.svg' "$seen"
     printf '\n%s\nrsync error: some files could not be transferred (code 23)\n' "$REASON" \
         >"$ROOT/var/log/.vorlix_daily.err"
     rm -f "$ROOT/var/run/com.corvanta.vorlix.daily.pid"

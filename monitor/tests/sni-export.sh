@@ -49,9 +49,9 @@ printf 'Data_2024 &y daily\\nR&D_x 02:00 daily\\n$long 03:00 weekly\\n'
 LIST
 chmod +x "$lister"
 
-# As xfce4-panel and waybar, then as lxqt-panel (see sni_host.py).
+# As xfce4-panel and waybar, then as lxqt-panel, then as GNOME Shell (see sni_host.py).
 status=0
-for mode in silent reporting; do
+for mode in silent reporting gnome; do
     echo "-- a panel that is $mode about its menu's closing"
     /usr/bin/python3 "$HERE/sni_host.py" $mode "$OUT/app-$mode.log" "$OUT/root" "$ENGINE" "$APP" ||
         status=1

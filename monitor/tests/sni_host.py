@@ -10,6 +10,13 @@ PASS/FAIL lines; the exit status is the number of failures.
 silent:    a panel like xfce4-panel and waybar: AboutToShow and "opened",
            never "closed". The later runs reach the next-run item's submenu,
            and the monitor takes the menu as closed by itself.
+gnome:     a panel like GNOME Shell's (it goes by that name): it opens the
+           menu by itself (AboutToShow alone) as the item appears, and a
+           person's opening says "opened" and "closed". Checked, after a
+           failed run: the attention mark stays through the panel's own
+           opening and goes with a person's; labels as GNOME Shell reads
+           them; the icon goes by its symbolic drawing's path; the status
+           line's image goes away as a run starts.
 reporting: a panel like lxqt-panel: it says "closed" when its menu closes,
            reads a submenu's layout again when told it changed, and closes a
            menu whose whole layout is replaced while it opens. Checked: the
@@ -18,12 +25,18 @@ reporting: a panel like lxqt-panel: it says "closed" when its menu closes,
            keeps up with a run that starts and ends long after it opened.
 
 Labels are read as panels read them: "_" marks the keyboard accelerator and
-is not shown, "__" shows one "_"; invisible characters show nothing.
+is not shown, "__" shows one "_" (GNOME Shell drops only the first "_" that
+stands before another character); invisible characters show nothing.
 """
+import ctypes
+import os
+import re
+import struct
 import subprocess
 import sys
 import threading
 import time
+import zlib
 
 import gi
 
@@ -99,6 +112,8 @@ def call(dest, path, iface, method, args=None, reply=None):
 
 
 def shown_label(raw):
+    if mode == "gnome":
+        return re.sub("_([^_])", r"\1", raw, count=1).replace("\u2060", "")
     out, i = [], 0
     while i < len(raw):
         if raw[i] == "_":
@@ -113,8 +128,33 @@ def shown_label(raw):
     return "".join(c for c in out if c not in "\u200b\u2060")
 
 
+def png_shows_something(data):
+    """Whether a PNG has a pixel that is not wholly transparent black. Its
+    rows are read filtered: rows of zeros stay zeros whatever the filter."""
+    data = bytes(data)
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return False
+    at, width, channels, depth, packed = 8, 0, 4, 8, b""
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunk = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, _, depth, colour = struct.unpack(">IIBB", chunk[:10])
+            channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+        elif kind == b"IDAT":
+            packed += chunk
+        at += 12 + length
+    if not packed:
+        return False
+    rows = zlib.decompress(packed)
+    stride = 1 + (width * channels * depth + 7) // 8
+    return any(any(rows[i + 1:i + stride]) for i in range(0, len(rows), stride))
+
+
 def has_image(props):
-    return bool(props.get("icon-name")) or len(props.get("icon-data", b"")) > 0
+    """What a panel shows beside the label: a named icon, or image data with
+    something in it (a wholly transparent image shows none)."""
+    return bool(props.get("icon-name")) or png_shows_something(props.get("icon-data", b""))
 
 
 class Panel:
@@ -222,6 +262,71 @@ def serve_watcher(owned):
         context.iteration(True)
 
 
+if mode == "gnome":
+    # The watcher's program, as the monitor looks it up: GNOME Shell's.
+    ctypes.CDLL(None).prctl(15, b"gnome-shell", 0, 0, 0)  # PR_SET_NAME
+    # The last run failed: the icon carries the mark from the start.
+    engine_says("start", "daily")
+    engine_says("finish", "daily", "failure")
+
+def gnome_panel(panel, service, path):
+    """GNOME Shell's extension: AboutToShow alone as the item appears."""
+    call(service, menu_path_of(service, path), MENU, "AboutToShow", GLib.Variant("(i)", (0,)),
+         "(b)")
+    report(wait_until(10, lambda: logged("attention mark on")), "the icon carries the mark")
+    # Until the monitor takes that menu as closed, unseen.
+    report(wait_until(10, lambda: logged("taken as closed")), "the panel's own opening ends")
+    report(not logged("attention mark off"),
+           "the panel's own opening leaves the mark on the icon")
+    name = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "IconName")),
+                "(v)").unpack()[0]
+    drawing = ""
+    if name.startswith("/") and os.path.isfile(name):
+        with open(name) as svg:
+            drawing = svg.read()
+    # The mark keeps its colours: while it is on, the icon goes by pixels.
+    report(name == "", "the marked icon goes by its pixels: %r" % name)
+
+    def runs_listed():
+        runs = panel.later_runs()
+        return runs and LATER_RUN in runs and runs
+
+    panel.event(0, "opened")
+    panel.open()
+    runs = wait_until(15, runs_listed)
+    shown = shown_label(panel.item(NEXT_RUN[:4])[1].get("label", "")) if runs else None
+    report(shown == NEXT_RUN, "\"_\" and \"&\" show as themselves: %r" % shown)
+    report(LATER_RUN in (runs or []), "in the submenu too: %r" % (runs,))
+    panel.event(0, "closed")
+    report(wait_until(10, lambda: logged("attention mark off")),
+           "a person's look at the menu takes the mark away")
+    name = wait_until(10, lambda: call(
+        service, path, "org.freedesktop.DBus.Properties", "Get",
+        GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "IconName")), "(v)").unpack()[0])
+    if name.startswith("/") and os.path.isfile(name):
+        with open(name) as svg:
+            drawing = svg.read()
+    report(name.endswith("/vx-symbolic.svg") and "ColorScheme-Text" in drawing
+           and "stroke" not in drawing.split("-->")[-1],
+           "then the icon goes by its symbolic drawing, filled shapes only: %r" % name)
+
+    def status_line():
+        return panel.tree[2][0][1]
+
+    report(has_image(status_line()), "the status line shows the last result's image")
+    engine_says("start", "daily")
+    engine_says("item", "Macintosh HD", "1", "1")
+    report(wait_until(10, lambda: not has_image(status_line())),
+           "the status line shows no image beside the running backup")
+    engine_says("finish", "daily", "success")
+
+
+def menu_path_of(service, path):
+    return call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
+
+
 owned = []
 threading.Thread(target=serve_watcher, args=(owned,), daemon=True).start()
 if not wait_until(5, lambda: owned):
@@ -245,6 +350,10 @@ try:
     menu_path = call(service, path, "org.freedesktop.DBus.Properties", "Get",
                      GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
     panel = Panel(service, menu_path)
+
+    if mode == "gnome":
+        gnome_panel(panel, service, path)
+        sys.exit(failures)
 
     def later_runs_listed():
         runs = panel.later_runs()
