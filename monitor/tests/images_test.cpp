@@ -195,6 +195,10 @@ TEST(Images, TrayIconsGoBySymbolicDrawingsWrittenWholeIntoAFolderOfTheirOwn) {
     EXPECT_EQ(named.pixmap(22).toImage(), pixels.pixmap(22).toImage());
     EXPECT_EQ(named.availableSizes(), pixels.availableSizes());
     EXPECT_EQ(vx::withIconName(pixels, QString()).name(), QString());
+    // By the name alone: a tray icon then exports no pixels.
+    const QIcon nameOnly = vx::withIconName(pixels, idle, false);
+    EXPECT_EQ(nameOnly.name(), idle);
+    EXPECT_TRUE(nameOnly.isNull());
 
     if (saved.isNull())
         qunsetenv("XDG_RUNTIME_DIR");

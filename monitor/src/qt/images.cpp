@@ -65,7 +65,8 @@ void paintOutlined(QPixmap& pixmap, const QColor& colour, int width) {
 // An icon under another name: everything else is the wrapped icon's.
 class NamedIconEngine : public QIconEngine {
   public:
-    NamedIconEngine(QIcon icon, QString name) : icon_(std::move(icon)), name_(std::move(name)) {}
+    NamedIconEngine(QIcon icon, QString name, bool withPixels)
+        : icon_(std::move(icon)), name_(std::move(name)), withPixels_(withPixels) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         icon_.paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -84,13 +85,14 @@ class NamedIconEngine : public QIconEngine {
         return icon_.availableSizes(mode, state);
     }
     QString iconName() override { return name_; }
-    bool isNull() override { return icon_.isNull(); }
-    QIconEngine* clone() const override { return new NamedIconEngine(icon_, name_); }
+    bool isNull() override { return !withPixels_ || icon_.isNull(); }
+    QIconEngine* clone() const override { return new NamedIconEngine(icon_, name_, withPixels_); }
     QString key() const override { return QStringLiteral("vx-named"); }
 
   private:
     QIcon icon_;
     QString name_;
+    bool withPixels_;
 };
 
 }  // namespace
@@ -120,9 +122,9 @@ QString symbolicImageFile(const std::string& name) {
     return path;
 }
 
-QIcon withIconName(const QIcon& icon, const QString& name) {
+QIcon withIconName(const QIcon& icon, const QString& name, bool withPixels) {
     if (icon.isNull() || name.isEmpty()) return icon;
-    QIcon named(new NamedIconEngine(icon, name));
+    QIcon named(new NamedIconEngine(icon, name, withPixels));
     named.setIsMask(icon.isMask());
     return named;
 }

@@ -28,8 +28,11 @@ QIcon applicationIcon();
 QString symbolicImageFile(const std::string& name);
 
 // `icon` that also goes by `name` (a file's path): a panel given the name
-// draws that file, one given pixels draws the icon's own.
-QIcon withIconName(const QIcon& icon, const QString& name);
+// draws that file, one given pixels draws the icon's own. Without pixels
+// the icon goes by the name alone (it counts as null, and a tray icon then
+// exports no pixels): for a panel that draws the pixels it is given in
+// preference to the name.
+QIcon withIconName(const QIcon& icon, const QString& name, bool withPixels = true);
 
 // The drawing in monitor/resources/art/ that the image is rendered from, for
 // the log: "vx.tiff" -> "vx.svg", "full_disk_access_2" -> "full_disk_access_2.svg".

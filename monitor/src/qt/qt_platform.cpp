@@ -95,7 +95,7 @@ class TrayStatusItem : public StatusItem {
     // when its place is known; the icon comes back if it was hidden. Whether
     // the menu was shown.
     bool reveal() {
-        if (canAppear_ && !tray_.icon().isNull()) tray_.show();
+        if (canAppear_ && !image_.empty()) tray_.show();
         // On Wayland a client without the focus cannot pop up a menu.
         if (!mirror_ || onWayland()) return false;
         const QRect icon = tray_.geometry();
@@ -110,7 +110,7 @@ class TrayStatusItem : public StatusItem {
     }
     void setVisible(bool visible) override {
         visible_ = visible;
-        tray_.setVisible(visible && canAppear_ && !tray_.icon().isNull());
+        tray_.setVisible(visible && canAppear_ && !image_.empty());
     }
 
   private:
@@ -124,7 +124,8 @@ class TrayStatusItem : public StatusItem {
         if (attention_) {
             icon = withAttentionMark(icon);
         } else if (isTemplate_ && recoloursNamedIcons(panel_) && trayIconColorIsAuto()) {
-            icon = withIconName(icon, symbolicImageFile(image_));
+            // Plasma draws pixels where it gets any; GNOME Shell the name first.
+            icon = withIconName(icon, symbolicImageFile(image_), panel_ != TrayPanel::Plasma);
         }
         tray_.setIcon(icon);
     }
