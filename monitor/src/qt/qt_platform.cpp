@@ -68,7 +68,7 @@ class TrayStatusItem : public StatusItem {
         image_ = imageName;
         isTemplate_ = isTemplate;
         paintIcon();
-        if (visible_ && canAppear_ && !tray_.isVisible()) tray_.show();
+        if (visible_ && canAppear_ && !tray_.isVisible()) showTray(true);
         qCInfo(lcMonitor).noquote() << "status image" << imageDrawing(imageName);
     }
     void setHighlightMode(bool) override {}  // the tray host draws its own highlight
@@ -95,7 +95,7 @@ class TrayStatusItem : public StatusItem {
     // when its place is known; the icon comes back if it was hidden. Whether
     // the menu was shown.
     bool reveal() {
-        if (canAppear_ && !image_.empty()) tray_.show();
+        if (canAppear_ && !image_.empty()) showTray(true);
         // On Wayland a client without the focus cannot pop up a menu.
         if (!mirror_ || onWayland()) return false;
         const QRect icon = tray_.geometry();
@@ -110,10 +110,22 @@ class TrayStatusItem : public StatusItem {
     }
     void setVisible(bool visible) override {
         visible_ = visible;
-        tray_.setVisible(visible && canAppear_ && !image_.empty());
+        showTray(visible && canAppear_ && !image_.empty());
     }
 
   private:
+    // Qt takes an icon that goes by its name alone for no icon at all when
+    // it shows one (and warns): the pixels stand in for that moment.
+    void showTray(bool shown) {
+        if (!shown || tray_.isVisible() || !tray_.icon().isNull()) {
+            tray_.setVisible(shown);
+            return;
+        }
+        const QIcon named = tray_.icon();
+        tray_.setIcon(namedImage(image_, isTemplate_, isTemplate_ ? trayIconColor() : QColor()));
+        tray_.show();
+        tray_.setIcon(named);
+    }
     // A template image in the panel's colour, again whenever the palette
     // changes. A panel that colours an icon by name in its own colour is
     // given the symbolic drawing's file too (the pixels stay for the hosts
