@@ -52,7 +52,10 @@ chmod +x "$lister"
 # As xfce4-panel and waybar, then as lxqt-panel, then as GNOME Shell (see sni_host.py).
 status=0
 for mode in silent reporting gnome; do
-    echo "-- a panel that is $mode about its menu's closing"
+    case $mode in
+    gnome) echo "-- a panel like GNOME Shell's" ;;
+    *) echo "-- a panel that is $mode about its menu's closing" ;;
+    esac
     /usr/bin/python3 "$HERE/sni_host.py" $mode "$OUT/app-$mode.log" "$OUT/root" "$ENGINE" "$APP" ||
         status=1
 done
