@@ -206,6 +206,9 @@ TEST_F(MenuMirrorTest, APersonHasSeenTheMenuWhereOnlyAPersonOpensItOrOnceThePane
     EXPECT_EQ(seen, 2);
     openStatusMenu();
     EXPECT_EQ(seen, 2);
+    // Until it first says so, the person's menu too is taken as closed a
+    // while after it opened; its word still comes when the person closes it.
+    mirror->closeUnseenMenus();
     emit mirror->menu()->aboutToHide();
     EXPECT_EQ(seen, 3);
     // A choice is a look too.

@@ -331,8 +331,9 @@ void MenuMirror::hidden(QMenu* menu) {
         ownWindow_ = false;
         relabel();
     }
-    // The panel closed a menu it had opened for a person.
-    if (menu == root_ && !ownWindow && open_.count(menu) && callbacks_.seen) callbacks_.seen();
+    // The panel closed a menu it had opened for a person (perhaps after the
+    // menu was taken as closed, before the panel had ever said so).
+    if (menu == root_ && !ownWindow && callbacks_.seen) callbacks_.seen();
     closed(menu);
 }
 
