@@ -676,7 +676,8 @@ fi
 #   attention  after a failed run the icon carries the attention mark (red
 #              on the panel); opening the menu takes it away
 #   cli        --help and --version answer without a display and leave the
-#              running monitor alone
+#              running monitor alone; a later start beside the panel's open
+#              menu leaves no menu of the monitor's own on screen
 # notice_delivered SUBTITLE: the monitor logged a notice with that title since NOTICES_BEFORE.
 notice_delivered() {
     (($(grep -cE "^vx.monitor: notification delivered id=[0-9]+ subtitle=$1\$" "$OUT/app.log") > NOTICES_BEFORE))
@@ -775,6 +776,26 @@ story_cli() {
     done
     ((shows == $(count 'asked to show itself'))) && pass "the running monitor was left alone" ||
         fail "the running monitor was asked to show itself"
+    # A later start while the panel's own menu is open: the running monitor
+    # cannot take the pointer for a menu of its own then, and leaves none
+    # behind to stand over the panel's later menus.
+    if ((SAYS_CLOSED)) && [[ "$VX_SESSION" == x11 ]] && wants icon; then
+        click_icon 3
+        if wait_for 10 panel_menu_open; then
+            PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_QPA_PLATFORM=xcb $VX_AS "$APP" \
+                >"$out/second.out" 2>"$out/second.err"
+            xdotool key Escape
+            wait_for 10 eval '! panel_menu_open'
+            if wait_for 5 no_menu_open; then
+                pass "a later start beside the panel's open menu leaves no menu behind: $(cat "$out/second.err")"
+            else
+                fail "a later start left a menu of its own on screen: $(big_windows | tr '\n' ' ')"
+                xdotool key Escape
+            fi
+        else
+            fail "the panel's menu did not open for a later start"
+        fi
+    fi
 }
 wants stopped && story_stopped
 wants reason && story_reason

@@ -298,9 +298,13 @@ def gnome_panel(panel, service, path):
     shown = shown_label(panel.item(NEXT_RUN[:4])[1].get("label", "")) if runs else None
     report(shown == NEXT_RUN, "\"_\" and \"&\" show as themselves: %r" % shown)
     report(LATER_RUN in (runs or []), "in the submenu too: %r" % (runs,))
+    # A person looks a while: until then the panel has never said that a
+    # menu closed, so the monitor takes this one as closed too, unseen.
+    wait_until(10, lambda: log_count("taken as closed") >= 2)
+    report(not logged("attention mark off"), "the mark stays while the person looks")
     panel.event(0, "closed")
     report(wait_until(10, lambda: logged("attention mark off")),
-           "a person's look at the menu takes the mark away")
+           "a person's look at the menu takes the mark away as the panel closes it")
     name = wait_until(10, lambda: call(
         service, path, "org.freedesktop.DBus.Properties", "Get",
         GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "IconName")), "(v)").unpack()[0])
@@ -337,8 +341,12 @@ monitor = subprocess.Popen(command, stdout=open(log_file, "w"), stderr=subproces
 
 
 def logged(text):
+    return log_count(text) > 0
+
+
+def log_count(text):
     with open(log_file) as log:
-        return text in log.read()
+        return log.read().count(text)
 
 
 try:

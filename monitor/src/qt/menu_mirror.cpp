@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QLoggingCategory>
+#include <QWindow>
 
 #include "images.h"
 
@@ -137,12 +138,24 @@ void MenuMirror::relabel() {
     }
 }
 
-void MenuMirror::popup(const QPoint& at) {
+bool MenuMirror::popup(const QPoint& at) {
     if (!ownWindow_) {
         ownWindow_ = true;
         relabel();
     }
     root_->popup(at);
+    // On X11 a popup takes the pointer and the keyboard, so that a click
+    // elsewhere or Escape puts it away. While another program holds them (a
+    // panel's own open menu) it gets neither: it would stay on screen for
+    // good, over the panel's later menus. Such a popup is taken back.
+    QWindow* window = root_->windowHandle();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window &&
+        (!window->setKeyboardGrabEnabled(true) || !window->setMouseGrabEnabled(true))) {
+        qCInfo(lcMenu) << "the status menu could not take the pointer and keyboard: put away";
+        root_->hide();
+        return false;
+    }
+    return true;
 }
 
 QMenu* MenuMirror::build(Menu* model, QMenu* parent) {

@@ -96,8 +96,9 @@ class MenuMirror : public MenuObserver {
     // The panel opens the exported menu by itself at times.
     void setPanelOpensUnasked(bool unasked) { panelOpensUnasked_ = unasked; }
     // Shows the status menu as a window of its own, its labels written for
-    // Qt's own menus while it is on screen.
-    void popup(const QPoint& at);
+    // Qt's own menus while it is on screen; whether it could be shown (not
+    // while another program holds the pointer and keyboard on X11).
+    bool popup(const QPoint& at);
 
     void itemChanged(MenuItem& item) override;
     void submenuChanged(MenuItem& item) override;

@@ -99,8 +99,7 @@ class TrayStatusItem : public StatusItem {
         // On Wayland a client without the focus cannot pop up a menu.
         if (!mirror_ || onWayland()) return false;
         const QRect icon = tray_.geometry();
-        mirror_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
-        return true;
+        return mirror_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
     }
     void setAttention(bool on) override {
         if (on == attention_) return;
