@@ -484,7 +484,7 @@ fi
 VOLUME="Data_Disk_2 & Co"
 if wants stop; then
     engine start daily
-    engine item "$VOLUME" 1 1
+    engine item "$VOLUME" 1 2
     engine file "Users/demo/file.txt" 5 10
     wait_for 10 logged '^vx.monitor: status image running.svg' ||
         fail "the icon did not switch for the run"
@@ -780,16 +780,18 @@ story_cli() {
     # cannot take the pointer for a menu of its own then, and leaves none
     # behind to stand over the panel's later menus.
     if ((SAYS_CLOSED)) && [[ "$VX_SESSION" == x11 ]] && wants icon; then
+        local windows
+        windows=$(big_windows)  # the monitor's windows still up (the assistant)
         click_icon 3
         if wait_for 10 panel_menu_open; then
             PATH="$OUT/bin:$PATH" VXMONITOR_ROOT="$ROOT" QT_QPA_PLATFORM=xcb $VX_AS "$APP" \
                 >"$out/second.out" 2>"$out/second.err"
             xdotool key Escape
             wait_for 10 eval '! panel_menu_open'
-            if wait_for 5 no_menu_open; then
+            if wait_for 5 eval '[[ "$(big_windows)" == "$windows" ]]'; then
                 pass "a later start beside the panel's open menu leaves no menu behind: $(cat "$out/second.err")"
             else
-                fail "a later start left a menu of its own on screen: $(big_windows | tr '\n' ' ')"
+                fail "a later start left a menu of its own on screen: $(big_windows | tr '\n' ' ')(before: $(tr '\n' ' ' <<<"$windows"))"
                 xdotool key Escape
             fi
         else
