@@ -125,7 +125,8 @@ QString symbolicImageFile(const std::string& name) {
 QIcon withIconName(const QIcon& icon, const QString& name, bool withPixels) {
     if (icon.isNull() || name.isEmpty()) return icon;
     QIcon named(new NamedIconEngine(icon, name, withPixels));
-    named.setIsMask(icon.isMask());
+    // (A change to an icon that counts as null would drop its engine.)
+    if (withPixels) named.setIsMask(icon.isMask());
     return named;
 }
 
