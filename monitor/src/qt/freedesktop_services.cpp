@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "color_scheme_portal.h"
 #include "dbus_notifier.h"
 #include "desktop_services.h"
 #include "sounds.h"
@@ -36,6 +37,12 @@ void showInFileViewer(const std::string& path) {
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
             w->deleteLater();
         });
+}
+
+void followDesktopColorScheme() {
+    // Lives as long as the program.
+    static ColorSchemePortal* portal = new ColorSchemePortal;
+    (void)portal;
 }
 
 }  // namespace vx

@@ -90,4 +90,7 @@ void showInFileViewer(const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
+// Qt's own palette is all there is to go by.
+void followDesktopColorScheme() {}
+
 }  // namespace vx
