@@ -75,9 +75,9 @@ TEST(TrayTint, TheDesktopsLookOverridesAPaletteThatDisagrees) {
     for (const Case& c : {Case{vx::ColorScheme::Dark, QColor(0xEE, 0xEE, 0xEE)},
                           Case{vx::ColorScheme::NoPreference, QColor(0x10, 0x10, 0x10)},
                           Case{vx::ColorScheme::Light, QColor(0x10, 0x10, 0x10)}}) {
-        const int before = paints;
+        const int paintsBefore = paints;
         vx::setDesktopColorScheme(c.scheme);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints == before + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints == paintsBefore + 1; }, 5000));
         EXPECT_EQ(vx::trayIconColor(), c.colour);
     }
     QPalette dark = light;
