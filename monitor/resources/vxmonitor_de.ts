@@ -196,6 +196,22 @@
         <translation>Ausgesetzt bis </translation>
     </message>
     <message>
+        <source>PauseFailed</source>
+        <translation>Die Sicherungen konnten nicht angehalten werden</translation>
+    </message>
+    <message>
+        <source>MarkerFolderUnusable</source>
+        <translation>Der Ordner %1 fehlt oder gehört einem anderen Benutzer.</translation>
+    </message>
+    <message>
+        <source>MarkerNameTaken</source>
+        <translation>Den Namen %1 trägt etwas, das keine Datei dieses Benutzers ist.</translation>
+    </message>
+    <message>
+        <source>MarkerWriteFailed</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
         <source>LastBackup</source>
         <translation>Letzte Sicherung: </translation>
     </message>

@@ -196,6 +196,22 @@
         <translation>Snoozed until </translation>
     </message>
     <message>
+        <source>PauseFailed</source>
+        <translation>Backups could not be paused</translation>
+    </message>
+    <message>
+        <source>MarkerFolderUnusable</source>
+        <translation>The folder %1 is missing or belongs to another user.</translation>
+    </message>
+    <message>
+        <source>MarkerNameTaken</source>
+        <translation>Something that is not this user’s file has the name %1.</translation>
+    </message>
+    <message>
+        <source>MarkerWriteFailed</source>
+        <translation>%1 could not be written: %2</translation>
+    </message>
+    <message>
         <source>LastBackup</source>
         <translation>Last backup: </translation>
     </message>

@@ -2,7 +2,8 @@
 # The command line of the real program, without a display: --help and
 # --version answer on standard output with status 0 and leave a running
 # monitor alone; an unknown option gives the usage on standard error and
-# status 2.
+# status 2. Started to run with no display to open, it says so in one line
+# and ends with status 1.
 #
 #   command-line.sh VXMONITOR VXSIM_ENGINE VERSION OUT_DIR
 set -uo pipefail
@@ -54,6 +55,17 @@ expect unknown 2 '' '^Usage: VXMonitor'
 grep -q -- '--frobnicate' "$OUT/unknown.err" || fail "the unknown option is not named"
 run extra --version --help
 expect extra 2 '' '^Usage: VXMonitor'
+
+# No display named, or one that is not there.
+run no-display
+expect no-display 1 '' '^VXMonitor: no display could be opened \(DISPLAY is not set, WAYLAND_DISPLAY is not set\)$'
+display=4242
+while [[ -e /tmp/.X11-unix/X$display ]]; do display=$((display + 1)); done
+DISPLAY=":$display" run display-gone
+expect display-gone 1 '' "^VXMonitor: no display could be opened \(DISPLAY is \":$display\""
+for name in no-display display-gone; do
+    [[ $(wc -l <"$OUT/$name.err") == 1 ]] || fail "$name: more than one line: $(cat "$OUT/$name.err")"
+done
 
 grep -q 'asked to show itself' "$OUT/running.log" &&
     fail "an answer reached the running monitor" || pass "the running monitor heard nothing"

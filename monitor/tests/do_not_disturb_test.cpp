@@ -1,4 +1,10 @@
 // Do Not Disturb periods and the daily snooze window, on the virtual clock.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -87,16 +93,103 @@ TEST_F(DoNotDisturbTest, TheItemEndsARunningPeriod) {
     EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
 }
 
-TEST_F(DoNotDisturbTest, WithoutTheWorkFolderThereIsNoMarkerAndTheItemStaysOn) {
-    std::filesystem::remove_all(paths.workFolder());
+// Ways the "paused" marker cannot be written, and the reason the notice gives.
+struct UnwritableMarker {
+    const char* name;
+    enum { AnyUser, RootOnly, NotRoot } madeBy;
+    void (*make)(const EnginePaths&);
+    std::string (*why)(const EnginePaths&);
+};
+
+const UnwritableMarker kUnwritableMarkers[] = {
+    {"noWorkFolder", UnwritableMarker::AnyUser,
+     [](const EnginePaths& p) { std::filesystem::remove_all(p.workFolder()); },
+     [](const EnginePaths& p) { return "folder " + p.workFolder() + " unusable"; }},
+    {"nameTakenByAFolder", UnwritableMarker::AnyUser,
+     [](const EnginePaths& p) { std::filesystem::create_directory(p.pausedMarker()); },
+     [](const EnginePaths& p) { return p.pausedMarker() + " taken"; }},
+    // The folder is another user's (root ignores the folder's rights, but
+    // the monitor does not write in a folder it cannot trust).
+    {"folderOfAnotherUser", UnwritableMarker::RootOnly,
+     [](const EnginePaths& p) { ASSERT_EQ(::chown(p.workFolder().c_str(), 65534, 65534), 0); },
+     [](const EnginePaths& p) { return "folder " + p.workFolder() + " unusable"; }},
+    {"folderNotWritable", UnwritableMarker::NotRoot,
+     [](const EnginePaths& p) { ASSERT_EQ(::chmod(p.workFolder().c_str(), 0555), 0); },
+     [](const EnginePaths& p) { return p.pausedMarker() + ": Permission denied"; }},
+};
+
+class UnwritablePausedMarker : public DoNotDisturbTest,
+                               public ::testing::WithParamInterface<UnwritableMarker> {
+  protected:
+    ~UnwritablePausedMarker() override { ::chmod(paths.workFolder().c_str(), 0755); }
+};
+
+// Nothing pauses: the item stays unticked, no countdown shows, and one
+// notice a click says why.
+TEST_P(UnwritablePausedMarker, TicksNothingAndSaysWhy) {
+    const UnwritableMarker& c = GetParam();
+    if (c.madeBy == UnwritableMarker::NotRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root may write in any folder";
+    if (c.madeBy == UnwritableMarker::RootOnly && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    platform.strings.insert({{"PauseFailed", "Backups could not be paused"},
+                             {"MarkerFolderUnusable", "folder %1 unusable"},
+                             {"MarkerNameTaken", "%1 taken"},
+                             {"MarkerWriteFailed", "%1: %2"}});
     launch();
+    c.make(paths);
+    for (int click = 1; click <= 2; ++click) {
+        controller->doNotDisturb(nullptr);
+        EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+        EXPECT_FALSE(controller->doNotDisturbTimer);
+        ASSERT_EQ(notices().size(), static_cast<std::size_t>(click));
+        EXPECT_EQ(notices().back(), "notify Backups could not be paused");
+        EXPECT_EQ(platform.delivered.back().informativeText, c.why(paths));
+        platform.advance(2s);
+        EXPECT_EQ(nextRunTitle(), "No backups scheduled");  // no countdown
+    }
+    // A duration chosen while a period runs: the marker is gone, and so is the period.
+    std::filesystem::create_directories(paths.workFolder());
+    ::chmod(paths.workFolder().c_str(), 0755);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(paths.workFolder().c_str(), 0, 0), 0);
+    }
+    std::filesystem::remove(paths.pausedMarker());
     controller->doNotDisturb(nullptr);
-    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
-    EXPECT_TRUE(controller->doNotDisturbTimer);
+    ASSERT_EQ(doNotDisturbItem().state(), ItemState::On);
+    ::unlink(paths.pausedMarker().c_str());
+    c.make(paths);
+    controller->updateDoNotDisturbMenu(&duration(4));
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(controller->doNotDisturbTimer);
+    EXPECT_EQ(notices().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritablePausedMarker, ::testing::ValuesIn(kUnwritableMarkers),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(DoNotDisturbTest, ATickedItemAlwaysUnticksAndAVanishedMarkerEndsThePeriod) {
+    launch();
+    // The marker is gone before the next check: a click still ends the period.
+    controller->doNotDisturb(nullptr);
+    ::unlink(paths.pausedMarker().c_str());
+    controller->doNotDisturb(nullptr);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(controller->doNotDisturbTimer);
+    EXPECT_FALSE(paused());
+
+    // Something not the user's takes the marker's place: the engine pauses
+    // no more, and the next check says so.
+    controller->doNotDisturb(nullptr);
     platform.advance(2s);
-    EXPECT_EQ(nextRunTitle(), "No backups scheduled");  // no countdown
-    platform.advance(2h);
-    EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
+    ASSERT_EQ(nextRunTitle(), "Resting: 01:59:58");
+    ::unlink(paths.pausedMarker().c_str());
+    std::filesystem::create_directory(paths.pausedMarker());
+    platform.advance(2s);
+    EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(controller->doNotDisturbTimer);
+    EXPECT_EQ(platform.statusItem->toolTip.find("Resting"), std::string::npos);
+    EXPECT_TRUE(notices().empty());
 }
 
 TEST_F(DoNotDisturbTest, StoredDurationTicksItsItemAndTheItemStartsIt) {
@@ -118,22 +211,22 @@ TEST_F(DoNotDisturbTest, StoredDurationTicksItsItemAndTheItemStartsIt) {
     }
 }
 
-TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndAnOverdueOneIsEnded) {
+TEST_F(DoNotDisturbTest, AForeignPausedMarkerShowsZerosAndATimerWithoutItsMarkerEndsThePeriod) {
     launch();
     write(paths.pausedMarker(), "");
     platform.advance(2s);
     EXPECT_EQ(nextRunTitle(), "Resting: 00:00:00");
 
-    // The timer fired but could not end the period: the marker was gone then.
+    // A period whose marker is gone when its timer fires ends all the same.
     ::unlink(paths.pausedMarker().c_str());
     controller->setDoNotDisturbTimer(1);
-    ::unlink(paths.pausedMarker().c_str());
-    platform.advance(1h);
     EXPECT_EQ(doNotDisturbItem().state(), ItemState::On);
-    write(paths.pausedMarker(), "");
-    platform.advance(2s);  // the period is over: the next check ends it
-    EXPECT_FALSE(paused());
+    ::unlink(paths.pausedMarker().c_str());
+    const auto timer = controller->doNotDisturbTimer;
+    timer->fire();
     EXPECT_EQ(doNotDisturbItem().state(), ItemState::Off);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(controller->doNotDisturbTimer);
 }
 
 // A period lasts its hours of real time, however the computer sleeps or the
@@ -274,6 +367,42 @@ TEST_F(SnoozeTest, APeriodInsideTheWindowTakesPrecedenceAndKeepsTheSnoozeMarker)
     platform.advance(2min);
     EXPECT_FALSE(paused());
     EXPECT_FALSE(snoozed());
+}
+
+// The window shows only a marker that was written; a marker that cannot
+// be written is said once for as long as the same reason lasts.
+TEST_F(SnoozeTest, AMarkerThatCannotBeWrittenIsNotShownAndSaidOnce) {
+    platform.strings.insert({{"PauseFailed", "Backups could not be paused"},
+                             {"MarkerNameTaken", "%1 taken"},
+                             {"MarkerWriteFailed", "%1: %2"}});
+    platform.preferences = kDefaults;
+    std::filesystem::create_directories(paths.snoozedMarker());
+    launchAt(23, 0);
+    EXPECT_EQ(nextRunTitle(), "No backups scheduled");
+    platform.advance(10s);
+    ASSERT_EQ(notices(), std::vector<std::string>{"notify Backups could not be paused"});
+    EXPECT_EQ(platform.delivered.back().informativeText, paths.snoozedMarker() + " taken");
+    EXPECT_EQ(platform.statusItem->toolTip.find("Snoozed"), std::string::npos);
+
+    std::filesystem::remove(paths.snoozedMarker());
+    platform.advance(2s);
+    EXPECT_EQ(nextRunTitle(), "Snoozed until 7:00");
+
+    // A full disk, or a file size limit: the new end time cannot be written.
+    platform.preferences.values["SnoozeEnd"] = "6";
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    platform.advance(4s);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(notices().size(), 2u);
+    EXPECT_EQ(platform.delivered.back().informativeText,
+              paths.snoozedMarker() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(contents(paths.snoozedMarker()), "7:00");  // whole, as the engine had it
 }
 
 TEST_F(SnoozeTest, ShowInMenuBarHidesAndShowsTheStatusItem) {

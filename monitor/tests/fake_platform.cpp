@@ -207,10 +207,22 @@ void FakeAssistantWindow::close() {
 int FakePlatform::runModalAlert(const Alert& alert) {
     alerts.push_back(alert);
     events.push_back("alert " + alert.messageText);
-    if (alertAnswers.empty()) return 0;
-    const int answer = alertAnswers.front();
-    alertAnswers.erase(alertAnswers.begin());
-    return answer;
+    alertOpen_ = true;
+    alertDismissed_ = false;
+    if (whileAlertOpen) whileAlertOpen();
+    alertOpen_ = false;
+    int answer = 0;
+    if (!alertAnswers.empty()) {
+        answer = alertAnswers.front();
+        alertAnswers.erase(alertAnswers.begin());
+    }
+    return alertDismissed_ ? 0 : answer;
+}
+
+void FakePlatform::dismissModalAlert() {
+    if (!alertOpen_) return;
+    alertDismissed_ = true;
+    events.push_back("alert-dismissed");
 }
 
 PrivacyAssistantOutlets FakePlatform::loadPrivacyAssistant() {

@@ -113,8 +113,11 @@ class FakePlatform : public Platform {
     std::unique_ptr<StatusItem> createStatusItem() override;
     std::shared_ptr<Sound> soundNamed(const std::string& name) override;
     void beep() override { events.push_back("beep"); }
-    // Answers with the next of alertAnswers (the first button when none is left).
+    // Runs whileAlertOpen, then answers with the next of alertAnswers (the
+    // first button when none is left, or when the alert was dismissed).
     int runModalAlert(const Alert& alert) override;
+    // Records "alert-dismissed" while an alert is open.
+    void dismissModalAlert() override;
     void activateIgnoringOtherApps() override { events.push_back("activate"); }
     Rect mainScreenVisibleFrame() const override { return visibleFrame; }
     PrivacyAssistantOutlets loadPrivacyAssistant() override;
@@ -187,6 +190,8 @@ class FakePlatform : public Platform {
     std::map<std::string, std::string> stringDefaults;
     std::vector<Alert> alerts;
     std::vector<int> alertAnswers;
+    // What happens while the alert is open, before the user answers it.
+    std::function<void()> whileAlertOpen;
     Rect visibleFrame{{0, 32}, {1280, 768}};
     std::shared_ptr<FakeAssistantWindow> assistant;
     bool paneOpens = true;
@@ -205,6 +210,8 @@ class FakePlatform : public Platform {
     TimePoint now_;
     std::chrono::nanoseconds clockAhead_{};  // how far clock changes put the clock ahead
     bool menuTracking_ = false;
+    bool alertOpen_ = false;
+    bool alertDismissed_ = false;
     int notificationCount_ = 0;
     std::vector<std::weak_ptr<FakeTimer>> timers_;
     struct PendingShellCommand {

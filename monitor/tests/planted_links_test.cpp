@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <future>
@@ -107,10 +108,17 @@ const Observed kUntouched{"Data [1/2] 75% - Copying files", "Snoozed7:00", "Rest
 const WorkFile kWorkFiles[] = {
     {"percent", [](const EnginePaths& p) { return p.percentFile(); }, false, "10%",
      [](const Observed& o) { EXPECT_EQ(o.titleDuringRun, kUntouched.titleDuringRun); }},
+    // Nothing pauses, and one notice says so.
     {"paused", [](const EnginePaths& p) { return p.pausedMarker(); }, false, "",
-     [](const Observed& o) { EXPECT_EQ(o.nextRunWhilePaused, "Snoozed7:00"); }},
+     [](const Observed& o) {
+         EXPECT_EQ(o.nextRunWhilePaused, "Snoozed7:00");
+         EXPECT_EQ(std::count(o.notices.begin(), o.notices.end(), "notify PauseFailed"), 1);
+     }},
     {"snoozed", [](const EnginePaths& p) { return p.snoozedMarker(); }, false, "9:00",
-     [](const Observed& o) { EXPECT_EQ(o.nextRunBeforePause, "Snoozed7:00"); }},
+     [](const Observed& o) {
+         EXPECT_NE(o.nextRunBeforePause.rfind("Snoozed", 0), 0u) << o.nextRunBeforePause;
+         EXPECT_EQ(std::count(o.notices.begin(), o.notices.end(), "notify PauseFailed"), 1);
+     }},
     {"need_access", [](const EnginePaths& p) { return p.accessRequest(); }, false, "",
      [](const Observed& o) { EXPECT_EQ(o.assistantShown, 0); }},
     {"no_timer", [](const EnginePaths& p) { return p.noTimerFile(); }, false, "2026-01-01 00:00:00",

@@ -203,7 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Without a last line end the last run is not listed.
         ListingCase{"noLastLineEnd", "a 1\nb 2\nc 3", "a 1", "Upcoming backups|-|b 2", true},
-        ListingCase{"notUtf8", "\xff\n", "No backups scheduled", "none", false}),
+        ListingCase{"notUtf8", "\xff\n", "No backups scheduled", "none", false},
+        // The lister's order is not the dates' order: the runs are shown by date.
+        ListingCase{"byDate",
+                    "2026-03-08 03:00\n2026-03-06 02:00\n2026-03-07 02:00\n2026-03-06 01:30\n",
+                    "2026-03-06 01:30",
+                    "Upcoming backups|-|2026-03-06 02:00|2026-03-07 02:00|2026-03-08 03:00", true},
+        ListingCase{"stampsByDateAcrossTheYear", "03/08/26 03:00\n12/31/25 23:00\n",
+                    "12/31/25 23:00", "Upcoming backups|-|03/08/26 03:00", true},
+        ListingCase{"undatedAfterTheDated", "2026-03-07 02:00\nmanual\n2026-03-06 02:00\n",
+                    "2026-03-06 02:00", "Upcoming backups|-|2026-03-07 02:00|manual", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StatusMenuTest, TheMenuOpensWithTheLastListingAndTakesTheAnswerWhenItComes) {
@@ -413,6 +422,49 @@ TEST_F(StatusMenuTest, StopAsksFirstAndOnlyStopStartsTheAbortTool) {
     EXPECT_EQ(alert.informativeText, "Stop it?");
     EXPECT_EQ(alert.buttonTitles, (std::vector<std::string>{"Continue", "Stop"}));
     EXPECT_EQ(alert.alertStyle, AlertStyle::Warning);
+}
+
+// The alert asks about one run: it goes away with that run, and its Stop
+// starts the abort tool only while a run goes on.
+TEST_F(StatusMenuTest, TheStopAlertEndsWithItsRunAndStopNeedsARun) {
+    struct Case {
+        const char* name;
+        std::function<void()> whileOpen;
+        bool dismissed;
+    };
+    const Case cases[] = {
+        {"runEndsWhileOpen",
+         [this] {
+             engine.finishRun("daily", vxsim::Outcome::Success, Clock::to_time_t(platform.now()));
+             platform.advance(2s);
+         },
+         true},
+        // Gone between the last tick and the click: no tick has seen it yet.
+        {"runEndsJustBeforeTheClick", [this] { ::unlink(engine.pidFile("daily").c_str()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch();
+        engine.startRun("daily");
+        platform.advance(2s);
+        platform.events.clear();
+        platform.whileAlertOpen = c.whileOpen;
+        platform.alertAnswers = {1};  // Stop, once the alert is still there to answer
+        controller->abortBackup(nullptr);
+        platform.whileAlertOpen = nullptr;
+        EXPECT_EQ(!eventsStartingWith(platform, "alert-dismissed").empty(), c.dismissed);
+        EXPECT_TRUE(eventsStartingWith(platform, "start ").empty());
+    }
+    // While the run goes on, Stop starts the tool.
+    launch();
+    engine.startRun("daily");
+    platform.advance(2s);
+    platform.whileAlertOpen = [this] { platform.advance(4s); };
+    platform.alertAnswers = {1};
+    platform.events.clear();
+    controller->abortBackup(nullptr);
+    EXPECT_TRUE(eventsStartingWith(platform, "alert-dismissed").empty());
+    EXPECT_EQ(eventsStartingWith(platform, "start ").size(), 1u);
 }
 
 TEST_F(StatusMenuTest, MenuItemsSendTheirActions) {

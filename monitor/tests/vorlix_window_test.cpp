@@ -127,7 +127,8 @@ TEST_F(VorlixWindowTest, TheLastRunsNewestFirstWithTheReasonOfAFailureWhoseError
 
 TEST_F(VorlixWindowTest, TheNextRunsComeFromTheListerAndTheWindowFollowsRunsAndAnswers) {
     platform.paneOpens = false;
-    installLister("2026-03-06 02:00\n2026-03-07 02:00\n2026-03-08 03:00\n");
+    // Listed out of order: the window shows them by date.
+    installLister("2026-03-07 02:00\n2026-03-08 03:00\n2026-03-06 02:00\n");
     platform.deferShellCommands = true;
     launch();
     chooseOpenVorlix();

@@ -65,7 +65,7 @@ class PlantedWorkFolder : public MonitorTest {
         controller->showPrivacyAssistant(nullptr);
         ::unlink(engine.pidFile("daily").c_str());
         platform.advance(2s);
-        EXPECT_EQ(notices().size(), 1u);
+        EXPECT_EQ(eventsStartingWith(platform, "notify Backup").size(), 1u);
         controller->idleTimer->invalidate();
         platform.advance(6s);  // the watchdog
     }
@@ -74,6 +74,8 @@ class PlantedWorkFolder : public MonitorTest {
         EXPECT_EQ(titleDuringRun.find('%'), std::string::npos) << titleDuringRun;
         EXPECT_EQ(platform.assistant->timesShown, 0);
         EXPECT_TRUE(eventsStartingWith(platform, "open ").empty());
+        // Nothing could pause the engine there, and the user is told.
+        EXPECT_FALSE(eventsStartingWith(platform, "notify PauseFailed").empty());
     }
 
     std::string titleDuringRun;
@@ -116,6 +118,7 @@ TEST_F(PlantedWorkFolder, OursOrRootsIsUsed) {
     EXPECT_EQ(platform.assistant->timesShown, 1);
     EXPECT_FALSE(exists(paths.workFile("open")));
     EXPECT_TRUE(exists(paths.noTimerFile()));
+    EXPECT_TRUE(eventsStartingWith(platform, "notify PauseFailed").empty());
 }
 
 }  // namespace

@@ -205,6 +205,13 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // Ticks the Do Not Disturb duration of `hours`, and no other.
     void tickDuration(std::int64_t hours);
     void holdNextRun(const std::string& text);
+    // Unticks the Do Not Disturb item and stops the period's timer.
+    void stopDoNotDisturbPeriod();
+    // Why a marker could not be written, in the user's language.
+    std::string markerFailureText(const std::string& path,
+                                  const FileManager::WriteFailure& failure) const;
+    // The one notice that backups could not be paused, and why.
+    void reportPauseFailure(const std::string& why);
     // The status line's image for the last backup's result.
     void showResultImage();
     // The last backup's date and time as the status line shows them; nothing
@@ -241,6 +248,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // Disturb period ends: its hours count asleep too, and clock changes do
     // not move it.
     std::optional<std::chrono::nanoseconds> doNotDisturbEnds_;
+    // Why the snooze window's marker could not be written, as last reported;
+    // empty while it could.
+    std::optional<std::string> snoozeFailure_;
     ProgressFiles progressFiles_;  // what the progress update last read and wrote
     HistoryCounter historyCounter_;
     // Goes on with a count of the history log that one turn did not finish.
@@ -263,6 +273,8 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     std::string toolTipHeldRun_;
     bool toolTipRunsListed_ = false;
     std::string shownToolTip_;  // the words the status item was last given
+    // How many stop alerts are open (one, unless a menu opened another).
+    int stopAlertsOpen_ = 0;
     // The user put the assistant away while the request stays.
     bool assistantDismissed_ = false;
     // The runs the schedule lister last listed, the next first.

@@ -1,6 +1,9 @@
 // The status menu's refresh, the enabling of its commands and the commands.
+#include <algorithm>
+
 #include "backup_stamp.h"
 #include "controller.h"
+#include "local_time.h"
 #include "shell_quote.h"
 #include "text.h"
 
@@ -45,6 +48,51 @@ std::vector<std::string> splitLines(std::string_view text) {
     }
     lines.push_back(std::move(current));
     return lines;
+}
+
+bool digitsAt(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// The moment a listed run is due, as minutes that order the runs, where the
+// line begins with a date the lister writes: "2026-03-06 02:00" (the time
+// may be left out) or the engine's own "03/06/26 02:00".
+std::optional<std::int64_t> scheduledMoment(std::string_view line) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (const auto stamp = parseBackupStamp(line)) {
+        year = stamp->year, month = stamp->month, day = stamp->day;
+        hour = stamp->hour, minute = stamp->minute;
+    } else if (digitsAt(line, 0, 4, year) && line.substr(4, 1) == "-" &&
+               digitsAt(line, 5, 2, month) && line.substr(7, 1) == "-" &&
+               digitsAt(line, 8, 2, day) && (line.size() == 10 || line[10] == ' ')) {
+        if (line.size() > 10 && !(digitsAt(line, 11, 2, hour) && line.substr(13, 1) == ":" &&
+                                  digitsAt(line, 14, 2, minute)))
+            hour = minute = 0;
+        if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return dayNumber(year, month, day) * 24 * 60 + hour * 60 + minute;
+}
+
+// The listed runs by the moment they are due; lines without a date keep
+// their order after those with one.
+void sortByDate(std::vector<std::string>::iterator begin, std::vector<std::string>::iterator end) {
+    std::vector<std::pair<std::optional<std::int64_t>, std::string>> keyed;
+    for (auto line = begin; line != end; ++line)
+        keyed.emplace_back(scheduledMoment(*line), std::move(*line));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first && b.first) return *a.first < *b.first;
+        return a.first.has_value() && !b.first.has_value();
+    });
+    for (auto& entry : keyed) *begin++ = std::move(entry.second);
 }
 
 }  // namespace
@@ -105,11 +153,10 @@ void VXMController::refreshSuccessRate() {
         // Counted on in the next turns of the event loop; the line keeps its
         // title until the count is done.
         if (!historyCountTimer_ || !historyCountTimer_->isValid())
-            historyCountTimer_ =
-                platform_.scheduledTimer(0, false, RunLoopMode::Common, [this] {
-                    refreshSuccessRate();
-                    if (!historyCounter_.unfinished()) refreshVorlixWindow();
-                });
+            historyCountTimer_ = platform_.scheduledTimer(0, false, RunLoopMode::Common, [this] {
+                refreshSuccessRate();
+                if (!historyCounter_.unfinished()) refreshVorlixWindow();
+            });
         return;
     }
     if (!counts) {
@@ -172,6 +219,10 @@ void VXMController::scheduleListed(std::string output) {
         lines.resize(kListedRuns);
         lines.emplace_back();
     }
+    // The lister's order is not always the order of the dates: the runs are
+    // shown by date, the next first. The element after the last line end
+    // stays last (the menu leaves it out).
+    if (!lines.front().empty()) sortByDate(lines.begin(), lines.end() - 1);
     nextScheduled = lines.front();
     listedRuns_.clear();
     for (const std::string& line : lines) {
@@ -288,8 +339,14 @@ void VXMController::abortBackup(void* /*sender*/) {
     platform_.beep();
     platform_.activateIgnoringOtherApps();
     constexpr int kStopButton = 1;
-    // The run may have ended while the alert was open; the tool is started all the same.
-    if (platform_.runModalAlert(alert) == kStopButton)
+    // Run polling goes on while the alert is open, and closes it when the
+    // run ends.
+    ++stopAlertsOpen_;
+    const int answer = platform_.runModalAlert(alert);
+    --stopAlertsOpen_;
+    // A run that ended between the last look and the click leaves nothing
+    // to stop: the tool is started only while one goes on.
+    if (answer == kStopButton && isBackupRunning())
         platform_.startDetached(paths_.paneTool("abort_backup"), {"--Vorlix"});
 }
 

@@ -91,6 +91,8 @@ void VXMController::backupTimerTick() {
         return;
     }
     rememberTick(statStamp(paths_.historyLog().c_str()));
+    // The stop alert asks about the run that has just ended.
+    if (stopAlertsOpen_ > 0) platform_.dismissModalAlert();
     backupFinished();
     stopTimer(backupTimer);
     startPolling(idleTimer, &VXMController::idleTimerTick);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "controller.h"
 
@@ -27,6 +28,14 @@ bool insideSnoozeWindow(std::int64_t hour, std::int64_t begin, std::int64_t end)
     if (begin < end) return begin <= hour && hour < end;
     if (begin > end) return hour >= begin || hour < end;
     return false;
+}
+
+// The text with "%1" and "%2" replaced.
+std::string filledIn(std::string text, const std::string& first, const std::string& second = {}) {
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, first);
+    if (const std::size_t at = text.find("%2"); at != std::string::npos)
+        text.replace(at, 2, second);
+    return text;
 }
 
 }  // namespace
@@ -83,6 +92,14 @@ void VXMController::doNotDisturb(void* /*sender*/) {
 }
 
 void VXMController::setDoNotDisturbTimer(std::int32_t hours) {
+    // The engine pauses for the marker alone: without it nothing is ticked
+    // and nothing counts down, and a period that ran is over.
+    FileManager::WriteFailure failure;
+    if (!fm.writeMarker(paths_.pausedMarker(), "", &failure)) {
+        stopDoNotDisturbPeriod();
+        reportPauseFailure(markerFailureText(paths_.pausedMarker(), failure));
+        return;
+    }
     stopTimer(doNotDisturbTimer);
     // Hours of the duration items, 1 to 8: the product fits in 32 bits.
     const std::int32_t seconds = hours * 3600;
@@ -90,16 +107,39 @@ void VXMController::setDoNotDisturbTimer(std::int32_t hours) {
         static_cast<double>(seconds), false, RunLoopMode::Common, [this] { endDoNotDisturb(); });
     doNotDisturbEnds_ = platform_.elapsedTime() + std::chrono::seconds(seconds);
     if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::On);
-    fm.writeMarker(paths_.pausedMarker(), "");
 }
 
 void VXMController::endDoNotDisturb() {
-    // Without the marker nothing at all changes: the item and the timer stay.
-    if (!fm.fileExistsAtPath(paths_.pausedMarker())) return;
+    // Whatever became of the marker, the period is over: the item is never
+    // left ticked for a pause that cannot be ended.
+    if (fm.fileExistsAtPath(paths_.pausedMarker())) fm.removeItemAtPath(paths_.pausedMarker());
+    stopDoNotDisturbPeriod();
+}
+
+void VXMController::stopDoNotDisturbPeriod() {
     if (MenuItem* item = menuItemWithTag(kDoNotDisturbTag)) item->setState(ItemState::Off);
-    fm.removeItemAtPath(paths_.pausedMarker());
     stopTimer(doNotDisturbTimer);
     doNotDisturbEnds_.reset();
+}
+
+std::string VXMController::markerFailureText(const std::string& path,
+                                             const FileManager::WriteFailure& failure) const {
+    using Kind = FileManager::WriteFailure::Kind;
+    switch (failure.kind) {
+        case Kind::FolderUnusable:
+            return filledIn(platform_.localizedString("MarkerFolderUnusable"), paths_.workFolder());
+        case Kind::NameTaken:
+            return filledIn(platform_.localizedString("MarkerNameTaken"), path);
+        case Kind::SystemError:
+            break;
+    }
+    return filledIn(platform_.localizedString("MarkerWriteFailed"), path,
+                    std::strerror(failure.error));
+}
+
+void VXMController::reportPauseFailure(const std::string& why) {
+    platform_.log("backups could not be paused: " + why);
+    sendNotice(platform_.localizedString("PauseFailed"), why, false, false);
 }
 
 // The next-run line says why no run comes now, and offers no list of runs.
@@ -123,9 +163,10 @@ void VXMController::checkSnoozeSchedule(const PreferenceDomain& domain, const Lo
     if (statusItem) statusItem->setVisible(boolPreference(domain, "ShowInMenuBar", true));
 
     bool paused = fm.fileExistsAtPath(paths_.pausedMarker());
-    // After a sleep the timer fires late: the period ends here once its hours
-    // have passed.
-    if (paused && doNotDisturbEnds_ && platform_.elapsedTime() >= *doNotDisturbEnds_) {
+    // The period ends here once its hours have passed (after a sleep the
+    // timer fires late), or as soon as its marker is gone: the engine then
+    // pauses no more.
+    if (doNotDisturbEnds_ && (!paused || platform_.elapsedTime() >= *doNotDisturbEnds_)) {
         endDoNotDisturb();
         paused = fm.fileExistsAtPath(paths_.pausedMarker());
     }
@@ -146,17 +187,26 @@ void VXMController::checkSnoozeSchedule(const PreferenceDomain& domain, const Lo
 
     if (scheduleOn && insideSnoozeWindow(hour, begin, end)) {
         const std::string endText = std::to_string(end) + ":00";
-        fm.writeMarker(paths_.snoozedMarker(), endText);
-        // Read back: the marker is what the engine sees. When it could not be
-        // written the end time is shown all the same.
-        const std::string shown =
-            fm.utf8TextAtPath(paths_.snoozedMarker(), FileManager::kSmallFile).value_or(endText);
-        holdNextRun(platform_.localizedString("Snoozed") + shown);
-    } else {
-        if (fm.fileExistsAtPath(paths_.snoozedMarker()))
-            fm.removeItemAtPath(paths_.snoozedMarker());
+        FileManager::WriteFailure failure;
+        if (fm.writeMarker(paths_.snoozedMarker(), endText, &failure)) {
+            snoozeFailure_.reset();
+            // What the marker holds now, which is what the engine sees.
+            holdNextRun(platform_.localizedString("Snoozed") + endText);
+            return;
+        }
+        // Said once while the same reason lasts, not at every check.
+        const std::string why = markerFailureText(paths_.snoozedMarker(), failure);
+        if (snoozeFailure_ != why) {
+            snoozeFailure_ = why;
+            reportPauseFailure(why);
+        }
+        // The next menu refresh lists the scheduled runs again.
         snoozeCheckedForToolTip({});
+        return;
     }
+    snoozeFailure_.reset();
+    if (fm.fileExistsAtPath(paths_.snoozedMarker())) fm.removeItemAtPath(paths_.snoozedMarker());
+    snoozeCheckedForToolTip({});
 }
 
 }  // namespace vx

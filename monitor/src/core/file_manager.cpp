@@ -198,12 +198,17 @@ bool holdsAlready(const std::string& path, const struct stat& seen, std::string_
 
 }  // namespace
 
-bool FileManager::writeMarker(const std::string& path, std::string_view asciiText) const {
-    if (!mayUse(path)) return false;
+bool FileManager::writeMarker(const std::string& path, std::string_view asciiText,
+                              WriteFailure* failure) const {
+    const auto fail = [failure](WriteFailure::Kind kind, int error = 0) {
+        if (failure) *failure = {kind, error};
+        return false;
+    };
+    if (!mayUse(path)) return fail(WriteFailure::Kind::FolderUnusable);
     const bool guarded = guards(path);
     struct stat st {};
     const bool present = ::lstat(path.c_str(), &st) == 0;
-    if (guarded && present && !accepts(path, st)) return false;
+    if (guarded && present && !accepts(path, st)) return fail(WriteFailure::Kind::NameTaken);
     if (guarded && !present) accepts(path, std::nullopt);  // the name is free again
     // A marker rewritten every tick mostly holds its text already: then it is
     // not written again, which would cost a file and a rename per tick.
@@ -216,17 +221,33 @@ bool FileManager::writeMarker(const std::string& path, std::string_view asciiTex
         temporary = temporaryName(path);
         // O_EXCL: a fresh file, never whatever someone put under that name.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return fail(WriteFailure::Kind::SystemError, errno);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return fail(WriteFailure::Kind::SystemError, EEXIST);
+    WriteFailure why;
+    errno = 0;
     bool ok = writeAll(fd, asciiText);
-    ok = ::close(fd) == 0 && ok;
+    if (!ok) why = {WriteFailure::Kind::SystemError, errno != 0 ? errno : EIO};
+    // A full disk may show only when the file is closed.
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = {WriteFailure::Kind::SystemError, errno};
+    }
     // The name may have been taken since the look above. In a sticky folder
     // the rename over another user's entry fails by itself, but not where the
     // monitor may replace anything (its own folder, or running as root).
-    if (ok && guarded && ::lstat(path.c_str(), &st) == 0 && !accepts(path, st)) ok = false;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
+    if (ok && guarded && ::lstat(path.c_str(), &st) == 0 && !accepts(path, st)) {
+        ok = false;
+        why = {WriteFailure::Kind::NameTaken, 0};
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = {WriteFailure::Kind::SystemError, errno};
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        if (failure) *failure = why;
+    }
     return ok;
 }
 

@@ -56,13 +56,24 @@ class FileManager {
     // encoding.
     std::optional<std::string> utf8TextAtPath(const std::string& path,
                                               std::size_t limit = kWholeFile) const;
+    // Why a marker could not be written.
+    struct WriteFailure {
+        enum class Kind {
+            FolderUnusable,  // the guarded folder is missing, a link, or another user's
+            NameTaken,       // something not the user's own file has the marker's name
+            SystemError,     // the system refused: `error` says why (errno)
+        };
+        Kind kind = Kind::SystemError;
+        int error = 0;
+    };
     // Writes a marker whole: a fresh file under a temporary name beside it,
     // renamed into its place, so that the marker never holds part of its text
     // and nothing in its place is opened. One that already holds the text is
     // left as it is. Fails where the folder does not let a file be created or
     // renamed there, or (in the guarded folder) the name is not the user's to
-    // replace.
-    bool writeMarker(const std::string& path, std::string_view asciiText) const;
+    // replace; then `failure`, when given, says why.
+    bool writeMarker(const std::string& path, std::string_view asciiText,
+                     WriteFailure* failure = nullptr) const;
     // Removes a file (a link itself, not its target); in the guarded folder
     // only the regular file of root or the user.
     bool removeItemAtPath(const std::string& path) const;

@@ -181,6 +181,9 @@ class Platform {
     // Runs the alert modally; the index of the button chosen, 0 for the first.
     // Closing it by other means chooses the first button.
     virtual int runModalAlert(const Alert& alert) = 0;
+    // Closes the alerts that runModalAlert runs now as if their first button
+    // was chosen; nothing when none is open.
+    virtual void dismissModalAlert() {}
     // Brings the application's windows in front of other applications'.
     virtual void activateIgnoringOtherApps() = 0;
     // The main screen's area without the desktop's panels; all zeros when

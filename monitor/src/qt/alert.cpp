@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "close_after_frame.h"
 #include "log.h"
@@ -25,6 +26,12 @@ QMessageBox::Icon iconOf(AlertStyle style) {
             break;
     }
     return QMessageBox::Information;
+}
+
+// The alerts runModalAlert runs now, the innermost last.
+std::vector<QMessageBox*>& openAlerts() {
+    static std::vector<QMessageBox*> alerts;
+    return alerts;
 }
 
 }  // namespace
@@ -59,7 +66,9 @@ int runModalAlert(const Alert& alert) {
         box.activateWindow();
     });
     qCInfo(lcMonitor).noquote() << "alert" << box.text();
+    openAlerts().push_back(&box);
     box.exec();
+    std::erase(openAlerts(), &box);
 
     int answer = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -67,6 +76,15 @@ int runModalAlert(const Alert& alert) {
     }
     qCInfo(lcMonitor) << "alert answered with button" << answer;
     return answer;
+}
+
+void dismissModalAlerts() {
+    for (QMessageBox* box : openAlerts()) {
+        if (box->isVisible()) {
+            qCInfo(lcMonitor).noquote() << "alert closed:" << box->text();
+            box->reject();
+        }
+    }
 }
 
 void activateApplication() {

@@ -16,6 +16,10 @@ void keepTitleAndCloseButton(QWidget& window);
 // title, or the program's name without one.
 int runModalAlert(const Alert& alert);
 
+// Closes every alert that runModalAlert runs now, as Escape would: each
+// answers with its first button.
+void dismissModalAlerts();
+
 // Raises and activates the application's visible windows.
 void activateApplication();
 

@@ -37,4 +37,8 @@ std::shared_ptr<Sound> namedSound(const std::string& name);
 // The file viewer, showing the file or folder at `path`.
 void showInFileViewer(const std::string& path);
 
+// Follows the look the desktop prefers, dark or light, where it says one
+// (tray_tint.h: setDesktopColorScheme), from now on.
+void followDesktopColorScheme();
+
 }  // namespace vx

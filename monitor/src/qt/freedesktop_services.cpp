@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "color_scheme_portal.h"
 #include "dbus_notifier.h"
 #include "desktop_services.h"
 #include "sounds.h"
@@ -52,6 +53,12 @@ TrayPanel trayPanel() {
         }
     }
     return trayPanelOf(program, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+void followDesktopColorScheme() {
+    // Lives as long as the program.
+    static ColorSchemePortal* portal = new ColorSchemePortal;
+    (void)portal;
 }
 
 }  // namespace vx

@@ -1,10 +1,12 @@
 // VXMonitor: the backup monitor in the desktop's system tray.
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 
 #include "application_id.h"
 #include "command_line.h"
 #include "controller.h"
+#include "display_opening.h"
 #include "images.h"
 #include "interface.h"
 #include "log.h"
@@ -18,7 +20,9 @@ int main(int argc, char* argv[]) {
     const vx::CommandLineResult command = vx::parseCommandLine(argc, argv, stdout, stderr);
     if (command.action == vx::CommandLineAction::Exit) return command.exitStatus;
 
+    std::optional<vx::DisplayOpening> opening(std::in_place);
     QApplication app(argc, argv);
+    opening.reset();
     // One id everywhere, the desktop entry's name: the tray item's id (a
     // panel keeps its settings for the item under it), Wayland's app id, and
     // what desktops match the windows and notices with.
@@ -32,11 +36,19 @@ int main(int argc, char* argv[]) {
     vx::installTranslations();
 
     vx::SingleInstance instance;
-    if (!instance.claim()) {
-        const vx::ShowAnswer answer = instance.askRunningMonitorToShow();
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(vx::laterStartMessage(instance.runningPid(), answer)));
-        return 0;
+    switch (instance.claim()) {
+        case vx::SingleInstance::Claim::Claimed:
+            break;
+        case vx::SingleInstance::Claim::HeldByOther: {
+            const vx::ShowAnswer answer = instance.askRunningMonitorToShow();
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(vx::laterStartMessage(instance.runningPid(), answer)));
+            return 0;
+        }
+        case vx::SingleInstance::Claim::Unavailable:
+            // Two monitors would notify twice and undo each other's pauses.
+            std::fprintf(stderr, "VXMonitor: not started: %s\n", qPrintable(instance.failure()));
+            return 1;
     }
 
     vx::QtPlatform platform;

@@ -204,6 +204,8 @@ std::unique_ptr<StatusItem> QtPlatform::createStatusItem() {
     auto item = std::make_unique<TrayStatusItem>(trackingCallbacks());
     trayItem_ = item.get();
     notifier_->setStatusIcon(item->icon());
+    // The icon's colour follows the desktop turning dark or light.
+    followDesktopColorScheme();
     return item;
 }
 
@@ -226,6 +228,10 @@ int QtPlatform::runModalAlert(const Alert& alert) {
     const int answer = vx::runModalAlert(alert);
     menuTrackingChanged(-1);
     return answer;
+}
+
+void QtPlatform::dismissModalAlert() {
+    vx::dismissModalAlerts();
 }
 
 void QtPlatform::activateIgnoringOtherApps() {

@@ -47,6 +47,7 @@ class QtPlatform : public Platform {
     std::shared_ptr<Sound> soundNamed(const std::string& name) override;
     void beep() override;
     int runModalAlert(const Alert& alert) override;
+    void dismissModalAlert() override;
     void activateIgnoringOtherApps() override;
     Rect mainScreenVisibleFrame() const override;
     PrivacyAssistantOutlets loadPrivacyAssistant() override;
@@ -59,9 +60,7 @@ class QtPlatform : public Platform {
     void openURL(const std::string& url) override;
     void revealInFileViewer(const std::string& path) override;
     bool openPreferencePane(const std::string& path) override;
-    void showVorlixWindow(const VorlixOverview& overview) override {
-        vorlixWindow_.show(overview);
-    }
+    void showVorlixWindow(const VorlixOverview& overview) override { vorlixWindow_.show(overview); }
     bool vorlixWindowShown() const override { return vorlixWindow_.shown(); }
     void updateVorlixWindow(const VorlixOverview& overview) override {
         vorlixWindow_.update(overview);

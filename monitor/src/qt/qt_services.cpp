@@ -96,4 +96,7 @@ TrayPanel trayPanel() {
     return TrayPanel::Other;
 }
 
+// Qt's own palette is all there is to go by.
+void followDesktopColorScheme() {}
+
 }  // namespace vx

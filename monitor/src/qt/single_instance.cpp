@@ -34,14 +34,30 @@ bool isZombie(qint64 pid) {
 
 }  // namespace
 
-QString monitorRuntimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (privateFolder(runtime)) return runtime;
-    const QString own = QDir::tempPath() + "/VXMonitor-" + QString::number(::getuid());
+RuntimePlaces RuntimePlaces::current() {
+    return {qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_CACHE_HOME"),
+            qEnvironmentVariable("HOME"), QDir::tempPath()};
+}
+
+QString monitorRuntimeFolder(const RuntimePlaces& places) {
+    if (privateFolder(places.runtime)) return places.runtime;
+    // Under the home folder no other user can take the name first, so every
+    // start of this user finds the same folder there.
+    const QString cache = QDir::isAbsolutePath(places.cacheHome) ? places.cacheHome
+                          : QDir::isAbsolutePath(places.home)    ? places.home + "/.cache"
+                                                                 : QString();
+    if (!cache.isEmpty()) {
+        // The cache folder's own rights are the user's to choose; what is
+        // made here is for them alone.
+        QDir().mkpath(cache);
+        const QString own = cache + "/VXMonitor";
+        ::mkdir(QFile::encodeName(own).constData(), 0700);
+        if (privateFolder(own)) return own;
+    }
+    const QString own = places.temp + "/VXMonitor-" + QString::number(::getuid());
     // Made with no rights for others; one that exists must already be so.
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     if (privateFolder(own)) return own;
-    qCWarning(lcMonitor).noquote() << "no private runtime folder: more than one monitor may run";
     return {};
 }
 
@@ -70,16 +86,25 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
-bool SingleInstance::claim() {
-    if (!lock_) return true;
+SingleInstance::Claim SingleInstance::claim() {
+    if (!lock_) {
+        failure_ =
+            "no private folder for its lock: $XDG_RUNTIME_DIR is not one, and neither "
+            "the cache folder in the home folder nor the temporary folder gave one";
+        return Claim::Unavailable;
+    }
     // A monitor that ended but was never reaped still holds its process ID.
     if (!lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError &&
         isZombie(runningPid()))
         lock_->removeStaleLockFile();
     if (!lock_->isLocked() && !lock_->tryLock(0)) {
-        // Held by a live monitor; anything else (an unwritable folder) does
-        // not keep this one from running.
-        return lock_->error() != QLockFile::LockFailedError;
+        if (lock_->error() == QLockFile::LockFailedError) return Claim::HeldByOther;
+        // Without the lock a second monitor could not tell that this one runs.
+        failure_ = QString("its lock %1 could not be made (%2)")
+                       .arg(folder_ + "/VXMonitor.lock",
+                            lock_->error() == QLockFile::PermissionError ? "permission denied"
+                                                                         : "an unknown error");
+        return Claim::Unavailable;
     }
     const QString socket = folder_ + "/VXMonitor.socket";
     // Left by a monitor that ended without closing it: the lock is ours now.
@@ -88,7 +113,7 @@ bool SingleInstance::claim() {
     if (!server_.listen(socket))
         qCWarning(lcMonitor).noquote()
             << "not listening for later starts:" << server_.errorString();
-    return true;
+    return Claim::Claimed;
 }
 
 ShowAnswer SingleInstance::askRunningMonitorToShow() {

@@ -12,10 +12,21 @@
 
 namespace vx {
 
-// $XDG_RUNTIME_DIR when it is a folder of this user's that only they can
-// enter; otherwise a folder of that kind made for the monitor in the
-// temporary folder. Empty when neither can be had.
-QString monitorRuntimeFolder();
+// Where a monitor may keep its lock: $XDG_RUNTIME_DIR when it is a folder of
+// this user's that only they can enter; otherwise "VXMonitor" in the user's
+// cache folder (${XDG_CACHE_HOME:-$HOME/.cache}), made so, which no other user
+// can create first; where the home folder cannot serve, "VXMonitor-UID" in
+// the temporary folder, when it is this user's private folder or can be
+// made one. Empty when none of them serves: then no lock can be had.
+struct RuntimePlaces {
+    QString runtime;    // $XDG_RUNTIME_DIR
+    QString cacheHome;  // $XDG_CACHE_HOME
+    QString home;       // $HOME
+    QString temp;       // the temporary folder
+    // From the environment.
+    static RuntimePlaces current();
+};
+QString monitorRuntimeFolder(const RuntimePlaces& places = RuntimePlaces::current());
 
 // What the running monitor answered a later start.
 enum class ShowAnswer {
@@ -32,9 +43,15 @@ class SingleInstance {
     explicit SingleInstance(const QString& folder = monitorRuntimeFolder());
     ~SingleInstance();
 
-    // Takes the lock and listens for requests to show. False when another
-    // monitor holds it. Without a runtime folder every start counts as the first.
-    bool claim();
+    enum class Claim {
+        Claimed,      // this is the first monitor: it holds the lock
+        HeldByOther,  // a monitor runs already
+        Unavailable,  // no lock can be had: failure() says why
+    };
+    // Takes the lock and listens for requests to show.
+    Claim claim();
+    // Why the lock could not be had.
+    QString failure() const { return failure_; }
     // Asks the monitor that holds the lock to show itself, and waits a
     // bounded time for its answer.
     ShowAnswer askRunningMonitorToShow();
@@ -46,6 +63,7 @@ class SingleInstance {
 
   private:
     QString folder_;
+    QString failure_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
     std::function<bool()> showRequested_;

@@ -49,6 +49,12 @@ const char* const kStringTableKeys[] = {
     // Do Not Disturb and the snooze window; the countdown or the end time follows.
     QT_TRANSLATE_NOOP("Localizable", "Resting"),
     QT_TRANSLATE_NOOP("Localizable", "Snoozed"),
+    // The notice when the marker that pauses backups could not be written,
+    // and why: "%1" is the folder or the marker, "%2" the system's reason.
+    QT_TRANSLATE_NOOP("Localizable", "PauseFailed"),
+    QT_TRANSLATE_NOOP("Localizable", "MarkerFolderUnusable"),
+    QT_TRANSLATE_NOOP("Localizable", "MarkerNameTaken"),
+    QT_TRANSLATE_NOOP("Localizable", "MarkerWriteFailed"),
     // The tray icon's tooltip; the date follows directly.
     QT_TRANSLATE_NOOP("Localizable", "LastBackup"),
     QT_TRANSLATE_NOOP("Localizable", "NextBackup"),

@@ -5,6 +5,10 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSettings>
+#include <QStyleHints>
+#include <QTimer>
+#include <QWindow>
+#include <vector>
 
 namespace vx {
 
@@ -18,12 +22,29 @@ QColor wantedColour() {
     return QColor::fromString(wanted);
 }
 
+ColorScheme desktopScheme = ColorScheme::NoPreference;
+
+std::vector<PaletteWatcher*>& watchers() {
+    static std::vector<PaletteWatcher*> all;
+    return all;
+}
+
 }  // namespace
 
 QColor trayIconColor() {
     const QColor colour = wantedColour();
     if (colour.isValid()) return colour;
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const bool darkText = text.lightnessF() < 0.5;
+    if (desktopScheme == ColorScheme::Dark && darkText) return QColor(0xEE, 0xEE, 0xEE);
+    if (desktopScheme == ColorScheme::Light && !darkText) return QColor(0x20, 0x20, 0x20);
+    return text;
+}
+
+void setDesktopColorScheme(ColorScheme scheme) {
+    if (scheme == desktopScheme) return;
+    desktopScheme = scheme;
+    for (PaletteWatcher* watcher : watchers()) watcher->changed();
 }
 
 bool trayIconColorIsAuto() {
@@ -31,15 +52,38 @@ bool trayIconColorIsAuto() {
 }
 
 PaletteWatcher::PaletteWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
-    // The application object itself receives the palette change.
+    // A window needs a screen (one may come only later, on Wayland).
+    if (QGuiApplication::primaryScreen()) themeWindow_ = std::make_unique<QWindow>();
+    // The application object receives the palette change, and an
+    // application-wide filter sees the theme change its windows receive.
     QCoreApplication::instance()->installEventFilter(this);
+    watchers().push_back(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+            [this] { this->changed(); });
+#endif
+}
+
+PaletteWatcher::~PaletteWatcher() {
+    std::erase(watchers(), this);
 }
 
 bool PaletteWatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() &&
-        event->type() == QEvent::ApplicationPaletteChange && changed_)
-        changed_();
+    const bool paletteChanged = watched == QCoreApplication::instance() &&
+                                event->type() == QEvent::ApplicationPaletteChange;
+    if (paletteChanged || event->type() == QEvent::ThemeChange) changed();
     return false;
+}
+
+void PaletteWatcher::changed() {
+    // A theme change reaches every window, and may bring a palette change
+    // with it: the icon is painted once, after them all.
+    if (pending_ || !changed_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        changed_();
+    });
 }
 
 }  // namespace vx
