@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 
 #include "monitor_fixture.h"
 
@@ -129,8 +129,7 @@ struct EngineFileCase {
     bool failed = true;  // what the run's end decided
 };
 
-class HugeEngineFiles : public MonitorTest,
-                        public ::testing::WithParamInterface<EngineFileCase> {
+class HugeEngineFiles : public MonitorTest, public ::testing::WithParamInterface<EngineFileCase> {
   protected:
     // Runs `answer` with bytes read, memory kept and time taken measured.
     void measure(const char* what, const std::function<void()>& answer) {
@@ -140,8 +139,8 @@ class HugeEngineFiles : public MonitorTest,
         answer();
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
-        std::cout << "[ measured ] " << GetParam().name << ", " << what << ": "
-                  << took.count() << " us\n";
+        std::cout << "[ measured ] " << GetParam().name << ", " << what << ": " << took.count()
+                  << " us\n";
         RecordProperty(what, std::to_string(took.count()) + " us");
         if (const auto readAfter = bytesRead(); readBefore && readAfter) {
             EXPECT_LT(*readAfter - *readBefore, kMiB) << what;
@@ -168,27 +167,27 @@ TEST_P(HugeEngineFiles, ARunsEndAndAnOpenMenuAnswerAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HugeEngineFiles,
-    ::testing::Values(
-        EngineFileCase{"errorFile",
-                       [](const EnginePaths& p) {
-                           writeSparse(p.errorFile(BackupType::Daily), "rsync error (code 23)\n",
-                                       k256MiB);
-                       }},
-        EngineFileCase{"stoppedErrorFile",
-                       [](const EnginePaths& p) {
-                           writeSparse(p.errorFile(BackupType::Daily), "Backup stopped by user\n",
-                                       k256MiB, "stopped by user");
-                       },
-                       false},
-        EngineFileCase{"lastBackupStamp",
-                       [](const EnginePaths& p) {
-                           writeSparse(p.lastBackupFile(BackupType::Daily), "03/05/26 09:07",
-                                       k256MiB);
-                       }},
-        EngineFileCase{"lastBackupType",
-                       [](const EnginePaths& p) {
-                           writeSparse(p.lastBackupTypeFile(), "daily", k256MiB);
-                       }}),
+    ::testing::Values(EngineFileCase{"errorFile",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.errorFile(BackupType::Daily),
+                                                     "rsync error (code 23)\n", k256MiB);
+                                     }},
+                      EngineFileCase{"stoppedErrorFile",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.errorFile(BackupType::Daily),
+                                                     "Backup stopped by user\n", k256MiB,
+                                                     "stopped by user");
+                                     },
+                                     false},
+                      EngineFileCase{"lastBackupStamp",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.lastBackupFile(BackupType::Daily),
+                                                     "03/05/26 09:07", k256MiB);
+                                     }},
+                      EngineFileCase{"lastBackupType",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.lastBackupTypeFile(), "daily", k256MiB);
+                                     }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -195,13 +195,14 @@ TEST(HistoryTail, RunsAreTheLinesWithADateAndATypeFoundFurtherBackWithinABound) 
     const std::vector<std::string> both{"2026-03-04 02:00:00", "2026-03-03 02:00:00"};
     struct Case {
         const char* name;
-        std::string after;  // what follows the two runs
+        std::string after;               // what follows the two runs
         std::vector<std::string> dates;  // of the runs found, the newest first
     };
     const Case cases[] = {
         {"zerosOfACrash", std::string(8192, '\0'), both},
         {"zeroLines", std::string(100, '\0') + "\n" + std::string(10, '\0') + "\n", both},
-        {"zerosThenARun", std::string(3000, '\0') + "2026-03-05 02:00:00 daily SUCCESS\n",
+        {"zerosThenARun",
+         std::string(3000, '\0') + "2026-03-05 02:00:00 daily SUCCESS\n",
          {"2026-03-05 02:00:00", "2026-03-04 02:00:00", "2026-03-03 02:00:00"}},
         {"noDateOrNoType", "daily SUCCESS\n2026-03-05 02:00:00 SUCCESS\n \n", both},
         {"lastLineLongerThanTheTail", std::string(40000, 'x') + "\n", both},

@@ -117,7 +117,8 @@ void VXMController::checkOverdue(const PreferenceDomain& domain, const LocalTime
         rememberGoodDay(*stampGoodDay_);
     // The status line shows the latest run's date: the suffix says "N days
     // ago" of it when that run was the last good one.
-    lastGoodFromRun_ = lastGoodDay_ && stampGoodDay_ == lastGoodDay_ && latestRunDay_ == lastGoodDay_;
+    lastGoodFromRun_ =
+        lastGoodDay_ && stampGoodDay_ == lastGoodDay_ && latestRunDay_ == lastGoodDay_;
 
     std::optional<std::int64_t> age;
     // Until the engine has run once there is nothing to be overdue. Where its

@@ -40,8 +40,8 @@ VorlixOverview VXMController::vorlixOverview() {
 
     // Newest first. Only a type's newest run may still have its error file.
     std::array<bool, kBackupTypes.size()> newerOfType{};
-    for (PastRun& run : lastRunsOfHistory(paths_.historyLog(), kShownRuns, kHistoryTailBytes,
-                                          kMostHistoryBytes)) {
+    for (PastRun& run :
+         lastRunsOfHistory(paths_.historyLog(), kShownRuns, kHistoryTailBytes, kMostHistoryBytes)) {
         if (const auto type = backupTypeNamed(run.type)) {
             bool& newer = newerOfType[static_cast<std::size_t>(*type)];
             if (!newer && run.result == RunResult::Failed) run.reason = readErrorFile(*type).reason;

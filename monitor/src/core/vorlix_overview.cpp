@@ -76,7 +76,8 @@ std::vector<PastRun> lastRunsOfHistory(const std::string& path, std::size_t coun
     const auto size = regularFileSize(file.fd());
     if (!size || count == 0) return {};
     std::vector<PastRun> runs;
-    for (std::size_t window = std::min(firstBytes, maxBytes);; window = std::min(window * 2, maxBytes)) {
+    for (std::size_t window = std::min(firstBytes, maxBytes);;
+         window = std::min(window * 2, maxBytes)) {
         const Tail tail = tailOf(file.fd(), *size, window);
         runs.clear();
         for (auto line = tail.lines.rbegin(); line != tail.lines.rend() && runs.size() < count;
@@ -89,8 +90,8 @@ std::vector<PastRun> lastRunsOfHistory(const std::string& path, std::size_t coun
 }
 
 bool isRunLine(const PastRun& run) {
-    return !run.type.empty() &&
-           std::any_of(run.date.begin(), run.date.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !run.type.empty() && std::any_of(run.date.begin(), run.date.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
 }
 
 PastRun pastRunFromHistoryLine(std::string_view line) {
