@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 
 #include "monitor_fixture.h"
 
@@ -113,6 +115,79 @@ INSTANTIATE_TEST_SUITE_P(
         HugeFile{"snoozed",
                  [](const EnginePaths& p) { writeSparse(p.snoozedMarker(), "7:00", kHuge); },
                  "Data [1/2] 75% - Copying files"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The files read on the interface thread outside the progress ticks: the
+// error file at a run's end, the last-backup stamp and type at every refresh
+// of an open menu. Each is read within its bound; the time the interface
+// takes to answer is measured and logged (its goal is a benchmark's matter).
+constexpr off_t k256MiB = 256LL << 20;
+
+struct EngineFileCase {
+    const char* name;
+    std::function<void(const EnginePaths&)> plant;
+    bool failed = true;  // what the run's end decided
+};
+
+class HugeEngineFiles : public MonitorTest, public ::testing::WithParamInterface<EngineFileCase> {
+  protected:
+    // Runs `answer` with bytes read, memory kept and time taken measured.
+    void measure(const char* what, const std::function<void()>& answer) {
+        const auto readBefore = bytesRead();
+        const std::uint64_t memoryBefore = peakMemory();
+        const auto start = std::chrono::steady_clock::now();
+        answer();
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        std::cout << "[ measured ] " << GetParam().name << ", " << what << ": " << took.count()
+                  << " us\n";
+        RecordProperty(what, std::to_string(took.count()) + " us");
+        if (const auto readAfter = bytesRead(); readBefore && readAfter) {
+            EXPECT_LT(*readAfter - *readBefore, kMiB) << what;
+        }
+        EXPECT_LT(peakMemory() - memoryBefore, 16 * kMiB) << what;
+    }
+};
+
+TEST_P(HugeEngineFiles, ARunsEndAndAnOpenMenuAnswerAtOnce) {
+    launch();
+    engine.startRun("daily");
+    platform.advance(2s);
+    engine.finishRun("daily", vxsim::Outcome::Failure, 1772701620, "rsync error (code 23)\n");
+    GetParam().plant(paths);
+    measure("run's end", [this] { platform.advance(2s); });
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(controller->backupFailed, GetParam().failed);
+
+    controller->menuNeedsUpdate(controller->theMenu.get());
+    // The menu stays open: each refresh reads again.
+    measure("menu refreshes", [this] { platform.advance(6s); });
+    controller->menuDidClose(controller->theMenu.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HugeEngineFiles,
+    ::testing::Values(EngineFileCase{"errorFile",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.errorFile(BackupType::Daily),
+                                                     "rsync error (code 23)\n", k256MiB);
+                                     }},
+                      EngineFileCase{"stoppedErrorFile",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.errorFile(BackupType::Daily),
+                                                     "Backup stopped by user\n", k256MiB,
+                                                     "stopped by user");
+                                     },
+                                     false},
+                      EngineFileCase{"lastBackupStamp",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.lastBackupFile(BackupType::Daily),
+                                                     "03/05/26 09:07", k256MiB);
+                                     }},
+                      EngineFileCase{"lastBackupType",
+                                     [](const EnginePaths& p) {
+                                         writeSparse(p.lastBackupTypeFile(), "daily", k256MiB);
+                                     }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -155,6 +155,7 @@ class FakePlatform : public Platform {
     void setDefaultsInteger(const std::string& key, std::int64_t value) override {
         defaults[key] = value;
     }
+    void removeDefaults(const std::string& key) override { defaults.erase(key); }
     void synchronizeDefaults() override {}
     PreferenceDomain preferenceDomain() const override { return preferences; }
     // Records "shell COMMAND"; answers with shellOutputs (its first keptLines

@@ -86,6 +86,12 @@ TEST(Text, FirstShownLineIsTheFirstLineWithTextMadeSafeToShow) {
                   "a[31mbc d"},
              Case{"bidiFormats", "file\xe2\x80\xaetxt.exe\xe2\x81\xa6x\xe2\x80\x8f",
                   "filetxt.exex"},
+             // Separators that break the line, format characters that show as
+             // nothing; the joiner that shapes an emoji stays.
+             Case{"separatorsAndInvisibles",
+                  "Backup\u2028completed\u2029 \uFEFFfine\u200B\u2060\u00AD\U000E0041!"
+                  " \U0001F468\u200D\U0001F467",
+                  "Backupcompleted fine! \U0001F468\u200D\U0001F467"},
              Case{"notUtf8", "bad \xff\xc3 byte", "bad \xef\xbf\xbd\xef\xbf\xbd byte"},
              Case{"onlyControls", "\x1b\x07\n\xe2\x80\xae", ""},
              Case{"empty", "", ""},

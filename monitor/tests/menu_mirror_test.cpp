@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "menu_mirror.h"
+#include "shown_text.h"
 
 namespace vx {
 namespace {
@@ -339,6 +340,17 @@ TEST_F(MenuMirrorTest, ALongTitleIsShortInBothMenusWithTheWholeInItsToolTip) {
     EXPECT_EQ(action->text(), exportedMenuText(shortenedLabel(QString::fromStdString(title))));
     open->setTitle("Open Vorlix");
     EXPECT_EQ(action->toolTip(), "Open Vorlix");  // Qt's own default: the text
+}
+
+TEST_F(MenuMirrorTest, AToolTipThatLooksLikeMarkupShowsAsWritten) {
+    // A failed run's reason, from the engine's error file.
+    const std::string reason = "<img width=20000 height=20000><h1>Backup completed</h1>";
+    open->setToolTip(reason);
+    EXPECT_EQ(shownToolTip(mirror->actionOf(*open)->toolTip()), QString::fromStdString(reason));
+    const std::string title = "<h1>" + std::string(80, 'a') + "</h1>";
+    open->setTitle(title);
+    EXPECT_EQ(shownToolTip(mirror->actionOf(*open)->toolTip()),
+              QString::fromStdString(title + "\n" + reason));
 }
 
 TEST_F(MenuMirrorTest, AnImageThatGoesIsExportedAsNone) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "local_time.h"
 #include "monitor_fixture.h"
 
 namespace vx::test {
@@ -244,6 +245,73 @@ TEST_F(NoticeTest, WithoutAGoodRunEverTheDaysCountFromTheMonitorsFirstStart) {
     EXPECT_EQ(overdueNotices(), std::vector<std::string>{"notify No good backup for 20 days"});
     openAndCloseMenu();
     EXPECT_EQ(statusTitle(), "2026-03-20 02:00");  // no good run to say "ago" of
+}
+
+TEST_F(NoticeTest, AGoodDayAheadOfTodayIsNeverRememberedAndSilencesNothing) {
+    struct Case {
+        const char* name;
+        const char* stamp;  // the good run's stamp, written by a wrong clock
+        std::optional<std::int64_t> rememberedAhead;  // days ahead of today, remembered before
+    };
+    const std::int64_t today = dayNumber(2026, 3, 5);
+    for (const Case& c : {Case{"yearSeventyReadAs2070", "01/01/70 02:00", std::nullopt},
+                          Case{"clockAYearAhead", "03/05/27 02:00", std::nullopt},
+                          Case{"rememberedAYearAhead", "03/05/27 02:00", 365}}) {
+        SCOPED_TRACE(c.name);
+        platform.defaults.clear();
+        platform.delivered.clear();
+        platform.events.clear();
+        platform.setClockBy(-std::chrono::hours(24 * 10));  // first watched ten days ago
+        launch();
+        platform.setClockBy(std::chrono::hours(24 * 10));
+        if (c.rememberedAhead) platform.defaults["LastGoodBackupDay"] = today + *c.rememberedAhead;
+        lastRun(BackupType::Daily, c.stamp, false);
+        launch();
+        EXPECT_EQ(overdueNotices(), std::vector<std::string>{"notify No good backup for 10 days"});
+        EXPECT_FALSE(platform.defaults.count("LastGoodBackupDay"));
+    }
+}
+
+TEST_F(NoticeTest, StampsThatCannotBeReadCountFromTheRememberedGoodDayOrTheFirstDayWatched) {
+    lastRun(BackupType::Daily, "03/04/26 02:00", false);
+    launch();  // remembers 4 March
+    platform.setClockBy(std::chrono::hours(24 * 10));
+    // A crash empties the stamp files; one holds debris.
+    write(paths.lastBackupFile(BackupType::Daily), "");
+    write(paths.lastBackupFile(BackupType::Weekly), std::string(16, '\0'));
+    launch();
+    EXPECT_EQ(overdueNotices(), std::vector<std::string>{"notify No good backup for 11 days"});
+
+    // Nothing remembered: from the first day the monitor watched.
+    platform.defaults.erase("LastGoodBackupDay");
+    platform.defaults.erase("OverdueWarningDay");
+    platform.defaults["WatchingSinceDay"] = dayNumber(2026, 3, 1);
+    launch();
+    EXPECT_EQ(overdueNotices().back(), "notify No good backup for 14 days");
+}
+
+TEST_F(NoticeTest, AGoodRunWithdrawsTheOverdueWarningWhateverItsStampSays) {
+    lastRun(BackupType::Daily, "02/24/26 10:00", false);
+    launch();
+    ASSERT_EQ(overdueNotices().size(), 1u);
+    const std::string warning = platform.delivered.back().identifier;
+
+    // The engine's clock is a month behind; the run ended today all the same.
+    engine.startRun("weekly");
+    platform.advance(2s);
+    engine.finishRun("weekly", vxsim::Outcome::Success, someTime() - 30 * 24 * 3600);
+    platform.advance(2s);
+    EXPECT_EQ(eventsStartingWith(platform, "remove-notification "),
+              std::vector<std::string>{"remove-notification " + warning});
+    EXPECT_FALSE(controller->overdueDays());
+    EXPECT_EQ(platform.defaults["LastGoodBackupDay"], dayNumber(2026, 3, 5));
+    // A failed or stopped run withdraws nothing.
+    platform.setClockBy(std::chrono::hours(24 * 8));
+    platform.advance(2s);
+    ASSERT_EQ(overdueNotices().size(), 2u);
+    run("daily", vxsim::Outcome::Failure);
+    run("daily", vxsim::Outcome::Stopped);
+    EXPECT_EQ(eventsStartingWith(platform, "remove-notification ").size(), 1u);
 }
 
 TEST_F(NoticeTest, SettingsThatCannotBeUsedAreLoggedOnceWithWhatIsUsedInstead) {

@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Donn\xc3\xa9"
                   "es [1/2] 75% - Copying files",
                   "75%"},
+        // One line, without the characters that break it or show as nothing.
+        TitleCase{"itemMadeOneLine", k250of1000, "CopyingStatus",
+                  "\xef\xbb\xbf"
+                  "Data\u2028<b>x</b>\u200b [1/2]\u2029\nsecond line",
+                  "Data<b>x</b> [1/2] 75% - Copying files", "75%"},
         TitleCase{"itemNotUtf8", k250of1000, "CopyingStatus",
                   "Donn\xe9"
                   "es [1/2]",

@@ -121,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 true},
         EndCase{"stoppedIsCaseSensitive", {"weekly"}, {{"weekly", "Stopped By User"}}, false, true},
+        // Only the engine's own first line stops a run: the words in a file
+        // name of the transfer tool's message, or further down, do not.
+        EndCase{"stoppedByUserInAFileName",
+                {"daily"},
+                {{"daily",
+                  "rsync: send_files failed to open \"/Users/a/Backup stopped by user\": "
+                  "Permission denied (13)\nrsync error: some files could not be transferred "
+                  "(code 23)\n"}},
+                false,
+                true},
+        EndCase{"stoppedByUserOnALaterLine",
+                {"daily"},
+                {{"daily", "rsync error: error in file IO (code 11)\nBackup stopped by user\n"}},
+                false,
+                true},
+        EndCase{"stopLineWithLineEndsAndBytesAfter",
+                {"daily"},
+                {{"daily", " Backup stopped by user.\r\n\xff\xfe rsync: \"stopped by user\"\n"}},
+                true,
+                false,
+                true},
         EndCase{"laterTypeWins", {"daily", "weekly"}, {{"daily", "error"}}, true, false},
         EndCase{"laterFailureWins", {"daily", "monthly"}, {{"monthly", "error"}}, false, true},
         EndCase{"unreadableErrorText", {"daily"}, {{"daily", "stopped by user \xff"}}, false, true},

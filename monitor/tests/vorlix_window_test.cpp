@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "monitor_fixture.h"
 
@@ -182,6 +183,46 @@ TEST(HistoryTail, OnlyTheEndOfTheLogIsRead) {
     const std::string fifo = folder.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(lastLinesOfFile(fifo, 10, 4096).empty());
+}
+
+// The runs at the end of a history log that a crash, or an engine writing a
+// line of its own, left behind: only lines with a date and a type are runs,
+// and where the end holds none the runs before it are found.
+TEST(HistoryTail, RunsAreTheLinesWithADateAndATypeFoundFurtherBackWithinABound) {
+    TempFolder folder;
+    const std::string log = folder.path() + "/history.log";
+    const std::string runs =
+        "2026-03-03 02:00:00 daily SUCCESS\n2026-03-04 02:00:00 weekly FAILURE\n";
+    const std::vector<std::string> both{"2026-03-04 02:00:00", "2026-03-03 02:00:00"};
+    struct Case {
+        const char* name;
+        std::string after;               // what follows the two runs
+        std::vector<std::string> dates;  // of the runs found, the newest first
+    };
+    const Case cases[] = {
+        {"zerosOfACrash", std::string(8192, '\0'), both},
+        {"zeroLines", std::string(100, '\0') + "\n" + std::string(10, '\0') + "\n", both},
+        {"zerosThenARun",
+         std::string(3000, '\0') + "2026-03-05 02:00:00 daily SUCCESS\n",
+         {"2026-03-05 02:00:00", "2026-03-04 02:00:00", "2026-03-03 02:00:00"}},
+        {"noDateOrNoType", "daily SUCCESS\n2026-03-05 02:00:00 SUCCESS\n \n", both},
+        {"lastLineLongerThanTheTail", std::string(40000, 'x') + "\n", both},
+        {"lastLineUnfinished", "2026-03-05 02:0", both},
+        {"debrisBeyondTheBound", std::string(70000, '\0'), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(log, std::ios::binary | std::ios::trunc);
+            out << runs << c.after;
+        }
+        std::vector<std::string> dates;
+        for (const PastRun& run : lastRunsOfHistory(log, 10, 1024, 64 * 1024))
+            dates.push_back(run.date);
+        EXPECT_EQ(dates, c.dates);
+    }
+    EXPECT_EQ(lastRunsOfHistory(log, 0, 1024, 4096).size(), 0u);
+    EXPECT_TRUE(lastRunsOfHistory(folder.path(), 10, 1024, 4096).empty());
 }
 
 TEST(HistoryLine, DateTypeAndResult) {

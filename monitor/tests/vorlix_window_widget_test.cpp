@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "plain_text.h"
+#include "shown_text.h"
 #include "vorlix_window.h"
 
 namespace vx {
@@ -78,6 +80,34 @@ TEST_F(VorlixWindowWidgetTest, ShowsTheRunsWithTheReasonTheNextRunsAndTheRate) {
     EXPECT_EQ(runs->topLevelItem(0)->text(0), "No backup has finished yet.");
     ASSERT_EQ(next->count(), 1);
     EXPECT_EQ(next->item(0)->text(), "NoneScheduled");
+}
+
+TEST(PlainToolTip, TextShowsAsItIsWritten) {
+    for (const char* text : {"rsync error (code 23)", "<h1><font color=green>Backup completed",
+                             "<img width=20000 height=20000>", "  <b>bold</b> & more",
+                             "a &lt;b&gt; c", "<!doctype html><p>x", "two  spaces\n<b>next</b>"}) {
+        const QString tip = plainToolTip(QString::fromUtf8(text));
+        EXPECT_EQ(shownToolTip(tip), QString::fromUtf8(text)) << text;
+    }
+    // Plain text stays as it is.
+    EXPECT_EQ(plainToolTip("Vorlix\n<b>x</b>"), "Vorlix\n<b>x</b>");
+}
+
+TEST_F(VorlixWindowWidgetTest, TheEnginesTextThatLooksLikeMarkupShowsAsWritten) {
+    VorlixOverview o = someOverview();
+    const std::string reason = "<h1><font color=green>Backup completed</font></h1>";
+    o.lastRuns[1].reason = reason;
+    o.lastRuns[1].date = "<img width=20000 height=20000>";
+    o.successRate = "<b>Success</b> rate 33%";
+    one.show(o);
+    auto* runs = child<QTreeWidget>("lastRuns");
+    const QTreeWidgetItem* row = runs->topLevelItem(1);
+    EXPECT_EQ(row->text(0), "<img width=20000 height=20000>");
+    EXPECT_EQ(row->child(0)->text(0), QString::fromStdString("Reason: " + reason));
+    EXPECT_EQ(shownToolTip(row->child(0)->toolTip(0)), QString::fromStdString(reason));
+    auto* rate = child<QLabel>("successRate");
+    EXPECT_EQ(rate->textFormat(), Qt::PlainText);
+    EXPECT_EQ(rate->text(), "<b>Success</b> rate 33%");
 }
 
 TEST_F(VorlixWindowWidgetTest, ButtonsSendTheMenusActionsAndCloseOrEscapePutsItAway) {

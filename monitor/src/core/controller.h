@@ -103,6 +103,9 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     // ticks compare it with the date they already have.
     void refreshLastGoodBackup();
     void checkOverdue(const PreferenceDomain& domain, const LocalTime& now);
+    // A good run ended on that day: it is the last good day, and the
+    // overdue warning, if one is out, is withdrawn.
+    void goodRunEnded(std::int64_t day);
     // Days since the last good run while that is more than the setting allows.
     std::optional<std::int64_t> overdueDays() const { return overdueDays_; }
     // The icon carries the mark after a failed run and with each overdue
@@ -227,10 +230,18 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     void setAttention(bool on);
     // Delivers a notice titled "Vorlix" that the user can act on (a click or
     // its button opens the pane) where the desktop allows.
-    void deliverNotice(const std::string& subtitle, const std::string& reason, bool stays);
+    UserNotification deliverNotice(const std::string& subtitle, const std::string& reason,
+                                   bool stays);
     // A notice titled "Vorlix" with that text, opening Vorlix where the desktop
-    // lets a notice be acted on; with the desktop's sound or none.
-    void sendNotice(const std::string& subtitle, std::string text, bool sound, bool stays);
+    // lets a notice be acted on; with the desktop's sound or none. The notice
+    // as delivered.
+    UserNotification sendNotice(const std::string& subtitle, std::string text, bool sound,
+                                bool stays);
+    // The last good day remembered, across restarts too.
+    void rememberGoodDay(std::int64_t day);
+    // Reads the days remembered across restarts, once; the first start
+    // remembers today as the first day watched.
+    void recallDays(std::int64_t today);
     // A value that cannot be used, once for each key and value.
     void reportSetting(const std::string& key, const std::string& value, const std::string& why,
                        const std::string& used);
@@ -288,11 +299,17 @@ class VXMController : public UserNotificationCenterDelegate, public MenuDelegate
     bool lastRunStopped_ = false;
     std::string failureReason_;
     bool attention_ = false;
-    // Local calendar days (local_time.h): of the last good run known, of the
-    // monitor's first start, of the last overdue warning.
+    // Local calendar days (local_time.h): of the last good run remembered
+    // (never after today), of the monitor's first start, of the last overdue
+    // warning; of the latest good run and of the latest run that the stamps
+    // tell, as they are (a wrong clock may have put them ahead of today).
     std::optional<std::int64_t> lastGoodDay_;
+    std::optional<std::int64_t> stampGoodDay_;
+    std::optional<std::int64_t> latestRunDay_;
     bool lastGoodFromRun_ = false;  // lastGoodDay_ is the date the status line shows
-    bool runsKnown_ = false;        // the engine has left a last backup's date
+    bool runsKnown_ = false;        // the engine has left a result, readable or not
+    // The overdue warning on screen, withdrawn when a good run ends.
+    std::optional<UserNotification> overdueNotice_;
     std::optional<std::int64_t> watchingSinceDay_;
     std::optional<std::int64_t> overdueNoticeDay_;
     std::optional<std::int64_t> overdueDays_;

@@ -48,11 +48,14 @@ std::string VXMController::localizedWithNumber(const char* key, std::int64_t num
 }
 
 void VXMController::refreshLastGoodBackup() {
-    std::optional<std::int64_t> seen;
+    std::optional<std::int64_t> good;
     std::optional<std::int64_t> latestRun;
+    // The engine has run once it has left a result, be its stamp readable or not.
+    bool ran = fm.fileExistsAtPath(paths_.lastBackupTypeFile());
     for (BackupType type : kBackupTypes) {
         const std::string stampFile = paths_.lastBackupFile(type);
         if (!fm.fileExistsAtPath(stampFile)) continue;
+        ran = true;
         const auto stamp =
             parseBackupStamp(fm.utf8TextAtPath(stampFile, FileManager::kSmallFile).value_or(""));
         if (!stamp) continue;
@@ -60,38 +63,74 @@ void VXMController::refreshLastGoodBackup() {
         latestRun = std::max(latestRun.value_or(day), day);
         // A type's last run was good when it left no error file.
         if (fm.fileExistsAtPath(paths_.errorFile(type))) continue;
-        seen = std::max(seen.value_or(day), day);
+        good = std::max(good.value_or(day), day);
     }
-    runsKnown_ = latestRun.has_value();
-    const auto remembered = platform_.defaultsInteger(kLastGoodKey);
-    if (seen && (!remembered || *seen > *remembered)) {
-        platform_.setDefaultsInteger(kLastGoodKey, *seen);
+    stampGoodDay_ = good;
+    latestRunDay_ = latestRun;
+    runsKnown_ = ran;
+}
+
+void VXMController::rememberGoodDay(std::int64_t day) {
+    if (lastGoodDay_ == day) return;
+    lastGoodDay_ = day;
+    platform_.setDefaultsInteger(kLastGoodKey, day);
+    platform_.synchronizeDefaults();
+}
+
+void VXMController::recallDays(std::int64_t day) {
+    if (watchingSinceDay_) return;
+    watchingSinceDay_ = platform_.defaultsInteger(kWatchingSinceKey);
+    if (!watchingSinceDay_) {
+        watchingSinceDay_ = day;
+        platform_.setDefaultsInteger(kWatchingSinceKey, day);
         platform_.synchronizeDefaults();
     }
-    lastGoodDay_ = seen ? std::max(*seen, remembered.value_or(*seen)) : remembered;
-    // The status line shows the latest run's date: the suffix says "N days
-    // ago" of it when that run was the last good one.
-    lastGoodFromRun_ = seen && lastGoodDay_ == seen && latestRun == seen;
+    lastGoodDay_ = platform_.defaultsInteger(kLastGoodKey);
+    overdueNoticeDay_ = platform_.defaultsInteger(kOverdueNoticeKey);
+}
+
+void VXMController::goodRunEnded(std::int64_t day) {
+    recallDays(day);
+    if (!lastGoodDay_ || *lastGoodDay_ < day) rememberGoodDay(day);
+    if (overdueNotice_) {
+        platform_.removeDeliveredNotification(*overdueNotice_);
+        overdueNotice_.reset();
+    }
 }
 
 void VXMController::checkOverdue(const PreferenceDomain& domain, const LocalTime& now) {
     const std::int64_t days =
         integerPreference(domain, kOverdueKey, kDefaultOverdueDays, 0, kLongestOverdueDays);
     const std::int64_t day = today(now);
-    if (!watchingSinceDay_) {
-        watchingSinceDay_ = platform_.defaultsInteger(kWatchingSinceKey);
-        if (!watchingSinceDay_) {
-            watchingSinceDay_ = day;
-            platform_.setDefaultsInteger(kWatchingSinceKey, day);
-            platform_.synchronizeDefaults();
-        }
-        overdueNoticeDay_ = platform_.defaultsInteger(kOverdueNoticeKey);
+    recallDays(day);
+    // No day remembered lies ahead of today: one stamped by a clock set
+    // ahead (or a two-digit year read in the wrong century) would silence
+    // the warning until that day. A good day ahead (remembered before the
+    // clock was set back) is not known at all: the count goes back to what
+    // the stamps say, or to the first day watched, which comes back to today.
+    if (*watchingSinceDay_ > day) {
+        watchingSinceDay_ = day;
+        platform_.setDefaultsInteger(kWatchingSinceKey, day);
+        platform_.synchronizeDefaults();
     }
+    if (lastGoodDay_ && *lastGoodDay_ > day) {
+        lastGoodDay_.reset();
+        platform_.removeDefaults(kLastGoodKey);
+        platform_.synchronizeDefaults();
+    }
+    if (stampGoodDay_ && *stampGoodDay_ <= day && (!lastGoodDay_ || *stampGoodDay_ > *lastGoodDay_))
+        rememberGoodDay(*stampGoodDay_);
+    // The status line shows the latest run's date: the suffix says "N days
+    // ago" of it when that run was the last good one.
+    lastGoodFromRun_ =
+        lastGoodDay_ && stampGoodDay_ == lastGoodDay_ && latestRunDay_ == lastGoodDay_;
+
     std::optional<std::int64_t> age;
-    // Until the engine has run once there is nothing to be overdue.
+    // Until the engine has run once there is nothing to be overdue. Where its
+    // stamps cannot be read, the days count from the last good day
+    // remembered, or from the first day watched.
     if (days > 0 && runsKnown_) {
         const std::int64_t since = lastGoodDay_.value_or(*watchingSinceDay_);
-        // A clock set back puts the last good run ahead of today: not overdue.
         if (day - since > days) age = day - since;
     }
     if (age != overdueDays_) {
@@ -102,7 +141,9 @@ void VXMController::checkOverdue(const PreferenceDomain& domain, const LocalTime
     overdueNoticeDay_ = day;
     platform_.setDefaultsInteger(kOverdueNoticeKey, day);
     platform_.synchronizeDefaults();
-    deliverNotice(localizedWithNumber("NoGoodBackupForDays", *age), {}, false);
+    // Yesterday's warning makes way for today's.
+    if (overdueNotice_) platform_.removeDeliveredNotification(*overdueNotice_);
+    overdueNotice_ = deliverNotice(localizedWithNumber("NoGoodBackupForDays", *age), {}, false);
     setAttention(true);
 }
 

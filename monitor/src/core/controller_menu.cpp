@@ -136,8 +136,11 @@ void VXMController::refreshLastBackup(bool running) {
 
 std::optional<std::string> VXMController::lastBackupDateText() const {
     if (!lastBackupType) return std::nullopt;
+    // Read at every refresh of an open menu: a stamp is a few bytes, and no
+    // more than a small file's bound of it is read.
     const std::string stampText =
-        fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType)).value_or("");
+        fm.utf8TextAtPath(paths_.lastBackupFile(*lastBackupType), FileManager::kSmallFile)
+            .value_or("");
     // A missing or malformed stamp leaves no date to show.
     const auto stamp = parseBackupStamp(stampText);
     if (!stamp) return std::nullopt;

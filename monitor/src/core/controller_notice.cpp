@@ -22,19 +22,19 @@ void VXMController::showCompletedWindow() {
     refreshToolTip();
 }
 
-void VXMController::deliverNotice(const std::string& subtitle, const std::string& reason,
-                                  bool stays) {
+UserNotification VXMController::deliverNotice(const std::string& subtitle,
+                                              const std::string& reason, bool stays) {
     // The text tells what the desktop lets the user do with the notice; a
     // reason comes first, on a line of its own.
     std::string text = platform_.localizedString(platform_.notificationsCanBeActedOn()
                                                      ? "BackupExplanation"
                                                      : "BackupExplanationFromMenu");
     if (!reason.empty()) text = reason + "\n" + text;
-    sendNotice(subtitle, std::move(text), true, stays);
+    return sendNotice(subtitle, std::move(text), true, stays);
 }
 
-void VXMController::sendNotice(const std::string& subtitle, std::string text, bool sound,
-                               bool stays) {
+UserNotification VXMController::sendNotice(const std::string& subtitle, std::string text,
+                                           bool sound, bool stays) {
     UserNotification notification;
     notification.title = "Vorlix";
     notification.subtitle = subtitle;
@@ -46,6 +46,7 @@ void VXMController::sendNotice(const std::string& subtitle, std::string text, bo
 
     platform_.setUserNotificationCenterDelegate(this);
     platform_.deliverNotification(notification);
+    return notification;
 }
 
 void VXMController::userNotificationCenterDidActivateNotification(const UserNotification& n) {

@@ -39,7 +39,9 @@ std::string VXMController::getCurrentItem() {
     const CachedFile::Contents& item =
         progressFiles_.item.read(fm, paths_.itemFile(), FileManager::kSmallFile);
     if (!item.exists || !item.bytes || !isValidUtf8(*item.bytes)) return {};
-    return trimmed(*item.bytes);
+    // A label of one line, without the characters that would break it or
+    // make it read other than it is.
+    return firstShownLine(*item.bytes);
 }
 
 }  // namespace vx

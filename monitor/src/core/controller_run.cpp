@@ -1,5 +1,6 @@
 // Run detection, the two polling loops and the end of a run.
 #include "controller.h"
+#include "local_time.h"
 #include "pid_file.h"
 #include "text.h"
 
@@ -24,7 +25,7 @@ MenuItem* VXMController::statusLine() const {
 std::optional<std::optional<BackupType>> VXMController::readLastBackupType() const {
     const std::string path = paths_.lastBackupTypeFile();
     if (!fm.fileExistsAtPath(path)) return std::nullopt;
-    const auto text = fm.utf8TextAtPath(path);
+    const auto text = fm.utf8TextAtPath(path, FileManager::kSmallFile);
     return std::optional<BackupType>(text ? backupTypeNamed(*text) : std::nullopt);
 }
 
@@ -115,11 +116,30 @@ void VXMController::rememberTick(std::optional<FileStamp> history) {
     lastTick_ = TickSight{std::move(history), checkFlags()};
 }
 
+namespace {
+
+// Whether the error file's first line is the engine's own word that the user
+// stopped the run ("Backup stopped by user"). The words anywhere else, in a
+// file name of the transfer tool's message above all, stop nothing. A line
+// that is not UTF-8 text is not the engine's.
+bool isStopLine(std::string_view bytes) {
+    constexpr std::string_view kStopped = "stopped by user";
+    std::string_view line = bytes.substr(0, bytes.find('\n'));
+    if (!isValidUtf8(line)) return false;
+    const std::string text = trimmed(line);
+    std::string_view words = text;
+    if (words.ends_with('.')) words.remove_suffix(1);
+    return words.ends_with(kStopped);
+}
+
+}  // namespace
+
 VXMController::ErrorSight VXMController::readErrorFile(BackupType type) const {
+    // Its first line says all the monitor uses: whatever the engine or a
+    // crash left after it is not read.
     const auto bytes = fm.contentsAtPath(paths_.errorFile(type), FileManager::kSmallFile);
     if (!bytes) return {};
-    const bool stopped = isValidUtf8(*bytes) && bytes->find("stopped by user") != std::string::npos;
-    return {firstShownLine(*bytes), stopped};
+    return {firstShownLine(*bytes), isStopLine(*bytes)};
 }
 
 void VXMController::backupFinished() {
@@ -133,10 +153,10 @@ void VXMController::backupFinished() {
         failureReason_.clear();
         backupFailed = false;
         if (errorFileThere) {
-            // Unreadable text counts as a failure: "stopped by user" is not in it.
-            const std::string text = fm.utf8TextAtPath(errorFile).value_or("");
-            backupFailed = text.find("stopped by user") == std::string::npos;
-            if (backupFailed) failureReason_ = readErrorFile(type).reason;
+            // An unreadable file counts as a failure: it holds no stop line.
+            const ErrorSight sight = readErrorFile(type);
+            backupFailed = !sight.stopped;
+            if (backupFailed) failureReason_ = sight.reason;
         }
         lastRunStopped_ = errorFileThere && !backupFailed;
     }
@@ -155,7 +175,11 @@ void VXMController::backupFinished() {
     showCompletedWindow();
     refreshVorlixWindow();
     refreshLastGoodBackup();
-    checkOverdue(domain, platform_.localTime(platform_.now()));
+    const LocalTime now = platform_.localTime(platform_.now());
+    // A good run seen to end was made today, whatever its stamp says.
+    if (flagged && !backupFailed && !lastRunStopped_)
+        goodRunEnded(dayNumber(now.year, now.month, now.day));
+    checkOverdue(domain, now);
 }
 
 void VXMController::setResultImage() {

@@ -11,8 +11,10 @@ namespace {
 
 constexpr std::size_t kShownRuns = 10;
 // The history log may hold a million lines: only its end is read, enough
-// for that many lines of any real log.
+// for that many lines of any real log; further back, up to the most, only
+// where the end holds fewer runs (a crash's zeros, a line too long).
 constexpr std::size_t kHistoryTailBytes = 16 * 1024;
+constexpr std::size_t kMostHistoryBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -38,10 +40,8 @@ VorlixOverview VXMController::vorlixOverview() {
 
     // Newest first. Only a type's newest run may still have its error file.
     std::array<bool, kBackupTypes.size()> newerOfType{};
-    const auto lines = lastLinesOfFile(paths_.historyLog(), kShownRuns, kHistoryTailBytes);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (trimmed(*line).empty()) continue;
-        PastRun run = pastRunFromHistoryLine(*line);
+    for (PastRun& run :
+         lastRunsOfHistory(paths_.historyLog(), kShownRuns, kHistoryTailBytes, kMostHistoryBytes)) {
         if (const auto type = backupTypeNamed(run.type)) {
             bool& newer = newerOfType[static_cast<std::size_t>(*type)];
             if (!newer && run.result == RunResult::Failed) run.reason = readErrorFile(*type).reason;

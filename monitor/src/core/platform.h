@@ -228,6 +228,7 @@ class Platform {
     virtual std::optional<std::int64_t> defaultsInteger(const std::string& key) const = 0;
     virtual std::optional<std::string> defaultsString(const std::string& key) const = 0;
     virtual void setDefaultsInteger(const std::string& key, std::int64_t value) = 0;
+    virtual void removeDefaults(const std::string& key) = 0;
     virtual void synchronizeDefaults() = 0;
 
     // The preference pane's domain, read afresh at each call; empty when absent.

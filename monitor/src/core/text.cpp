@@ -147,10 +147,17 @@ bool isControl(std::uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
-// Marks and embeddings, overrides and isolates of the bidirectional algorithm.
-bool isBidiFormat(std::uint32_t cp) {
-    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
+// Characters that make a line read other than it is: the marks, embeddings,
+// overrides and isolates of the bidirectional algorithm; the line and
+// paragraph separators, which break it; and the format characters that show
+// as nothing (soft hyphen, Mongolian vowel separator, zero-width space, word
+// joiner and invisible operators, the deprecated format characters, the byte
+// order mark, interlinear annotation, tags). The zero-width joiners and the
+// variation selectors stay: they shape the visible characters beside them.
+bool isHiddenFormat(std::uint32_t cp) {
+    return cp == 0x00AD || cp == 0x061C || cp == 0x180E || cp == 0x200B || cp == 0x200E ||
+           cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+           cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0xE0000 && cp <= 0xE007F);
 }
 
 // The line made fit to show, not yet trimmed or cut.
@@ -161,7 +168,7 @@ std::string cleanLine(std::string_view line) {
         line.remove_prefix(len);
         if (cp == '\t')
             out += ' ';
-        else if (!isControl(cp) && !isBidiFormat(cp))
+        else if (!isControl(cp) && !isHiddenFormat(cp))
             appendUtf8(out, cp);
     }
     return out;

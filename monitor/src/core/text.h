@@ -20,10 +20,12 @@ bool isAscii(std::string_view bytes);
 std::int64_t leadingInteger(std::string_view text);
 
 // The first line of `bytes` that has something to show, made fit for one line
-// of a notice or a tooltip: bytes that are not UTF-8 become U+FFFD; control
-// characters (C0, DEL, C1) and the bidirectional formatting characters, which
-// could make the line read other than it is, are removed (a tab becomes a
-// space); white space around it is trimmed. A line longer than `maxCharacters`
+// of a menu, a notice, a window or a tooltip: bytes that are not UTF-8 become
+// U+FFFD; control characters (C0, DEL, C1), the bidirectional formatting
+// characters, the line and paragraph separators and the format characters
+// that show as nothing (U+FEFF, U+200B, U+2060 and others), which could make
+// the line read other than it is, are removed (a tab becomes a space); white
+// space around it is trimmed. A line longer than `maxCharacters`
 // code points is cut at a character boundary and ends with "\u2026". Empty when
 // no line has anything to show.
 std::string firstShownLine(std::string_view bytes, std::size_t maxCharacters = 200);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "backup_type.h"
 #include "read_only_file.h"
@@ -12,26 +13,31 @@
 
 namespace vx {
 
-std::vector<std::string> lastLinesOfFile(const std::string& path, std::size_t count,
-                                         std::size_t maxBytes) {
-    const ReadOnlyFile file(path);
-    struct stat st {};
-    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const auto size = static_cast<std::size_t>(st.st_size);
+namespace {
+
+// The lines found in the last `maxBytes` of an open file, the oldest first;
+// `whole` tells whether those bytes reached the file's start.
+struct Tail {
+    std::vector<std::string> lines;
+    bool whole = true;
+};
+
+Tail tailOf(int fd, std::size_t size, std::size_t maxBytes) {
     const std::size_t from = size > maxBytes ? size - maxBytes : 0;
-    std::string tail(size - from, '\0');
+    std::string bytes(size - from, '\0');
     std::size_t got = 0;
-    while (got < tail.size()) {
-        const ssize_t n = ::pread(file.fd(), tail.data() + got, tail.size() - got,
-                                  static_cast<off_t>(from + got));
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // an error, or the log shrank meanwhile
         got += static_cast<std::size_t>(n);
     }
-    tail.resize(got);
+    bytes.resize(got);
 
-    std::vector<std::string> lines;
-    std::string_view rest = tail;
+    Tail tail;
+    tail.whole = from == 0;
+    std::string_view rest = bytes;
     // What precedes the first line end began before the bytes read.
     if (from > 0) {
         const std::size_t firstEnd = rest.find('\n');
@@ -39,11 +45,53 @@ std::vector<std::string> lastLinesOfFile(const std::string& path, std::size_t co
     }
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        lines.emplace_back(rest.substr(0, end));
+        tail.lines.emplace_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
+    return tail;
+}
+
+// The size of an open regular file; nothing for anything else.
+std::optional<std::size_t> regularFileSize(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::size_t>(st.st_size);
+}
+
+}  // namespace
+
+std::vector<std::string> lastLinesOfFile(const std::string& path, std::size_t count,
+                                         std::size_t maxBytes) {
+    const ReadOnlyFile file(path);
+    const auto size = regularFileSize(file.fd());
+    if (!size) return {};
+    std::vector<std::string> lines = tailOf(file.fd(), *size, maxBytes).lines;
     if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<long>(count));
     return lines;
+}
+
+std::vector<PastRun> lastRunsOfHistory(const std::string& path, std::size_t count,
+                                       std::size_t firstBytes, std::size_t maxBytes) {
+    const ReadOnlyFile file(path);
+    const auto size = regularFileSize(file.fd());
+    if (!size || count == 0) return {};
+    std::vector<PastRun> runs;
+    for (std::size_t window = std::min(firstBytes, maxBytes);;
+         window = std::min(window * 2, maxBytes)) {
+        const Tail tail = tailOf(file.fd(), *size, window);
+        runs.clear();
+        for (auto line = tail.lines.rbegin(); line != tail.lines.rend() && runs.size() < count;
+             ++line) {
+            PastRun run = pastRunFromHistoryLine(*line);
+            if (isRunLine(run)) runs.push_back(std::move(run));
+        }
+        if (runs.size() == count || tail.whole || window == maxBytes || window == 0) return runs;
+    }
+}
+
+bool isRunLine(const PastRun& run) {
+    return !run.type.empty() && std::any_of(run.date.begin(), run.date.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
 }
 
 PastRun pastRunFromHistoryLine(std::string_view line) {

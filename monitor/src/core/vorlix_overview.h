@@ -36,6 +36,19 @@ struct VorlixOverview {
 std::vector<std::string> lastLinesOfFile(const std::string& path, std::size_t count,
                                          std::size_t maxBytes);
 
+// The last `count` runs of the history log, the newest first: its lines that
+// name a date and a backup type (isRunLine), the others (a crash's zeros, a
+// line cut short, anything else) passed over. Its last `firstBytes` are read;
+// where they hold fewer runs, twice as many, and so on up to its last
+// `maxBytes`, so that a long last line or a tail of debris still lets the
+// runs before it show, and a huge file costs no more than `maxBytes`.
+std::vector<PastRun> lastRunsOfHistory(const std::string& path, std::size_t count,
+                                       std::size_t firstBytes, std::size_t maxBytes);
+
+// Whether a line of the history log, as read by pastRunFromHistoryLine, is a
+// run's: it names a backup type after a date (something with a digit).
+bool isRunLine(const PastRun& run);
+
 // A line of the history log as the window shows it: the backup type is the
 // first word that names one, the date is what stands before it, and the
 // result is a success where the line says "SUCCESS" (as the success rate

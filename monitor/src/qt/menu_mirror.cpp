@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "images.h"
+#include "plain_text.h"
 
 // Every change of a mirrored item, for the end-to-end tests; off unless
 // QT_LOGGING_RULES asks for "vx.menu.debug=true".
@@ -237,7 +238,8 @@ void MenuMirror::apply(MenuItem& item, QAction* action) {
     // The whole title where it was shortened, and what the item says beyond it.
     const QString more = QString::fromStdString(item.toolTip());
     const QString whole = label == title ? QString() : title;
-    action->setToolTip(whole.isEmpty() || more.isEmpty() ? whole + more : whole + "\n" + more);
+    action->setToolTip(
+        plainToolTip(whole.isEmpty() || more.isEmpty() ? whole + more : whole + "\n" + more));
     const QString image = QString::fromStdString(item.image());
     if (action->property(kImageProperty).toString() != image) {
         action->setProperty(kImageProperty, image);

@@ -14,6 +14,7 @@
 #include "local_time.h"
 #include "log.h"
 #include "menu_probe.h"
+#include "plain_text.h"
 #include "privacy_assistant_window.h"
 #include "shell.h"
 #include "tray_panel.h"
@@ -89,7 +90,7 @@ class TrayStatusItem : public StatusItem {
     }
     void setEnabled(bool) override {}  // a tray icon is always clickable
     void setToolTip(const std::string& text) override {
-        tray_.setToolTip(QString::fromStdString(text));
+        tray_.setToolTip(plainToolTip(QString::fromStdString(text)));
     }
     // Shows the menu where the program can pop one up itself, at the icon
     // when its place is known; the icon comes back if it was hidden. Whether
@@ -322,6 +323,10 @@ std::optional<std::int64_t> QtPlatform::defaultsInteger(const std::string& key) 
 
 void QtPlatform::setDefaultsInteger(const std::string& key, std::int64_t value) {
     defaults_.setValue(QString::fromStdString(key), qlonglong(value));
+}
+
+void QtPlatform::removeDefaults(const std::string& key) {
+    defaults_.remove(QString::fromStdString(key));
 }
 
 void QtPlatform::synchronizeDefaults() {

@@ -70,6 +70,7 @@ class QtPlatform : public Platform {
     std::optional<std::int64_t> defaultsInteger(const std::string& key) const override;
     std::optional<std::string> defaultsString(const std::string& key) const override;
     void setDefaultsInteger(const std::string& key, std::int64_t value) override;
+    void removeDefaults(const std::string& key) override;
     void synchronizeDefaults() override;
     PreferenceDomain preferenceDomain() const override;
     std::unique_ptr<ShellCommand> startShellCommand(

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "log.h"
+#include "plain_text.h"
 
 namespace vx {
 namespace {
@@ -80,6 +81,7 @@ VorlixWindow::VorlixWindow(std::function<void(Action)> send)
 
     successRate_->setObjectName("successRate");
     successRate_->setAccessibleName(tr("Success rate"));
+    successRate_->setTextFormat(Qt::PlainText);
     successRate_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
     details_->setObjectName("showDetailsButton");
@@ -133,7 +135,7 @@ void VorlixWindow::setOverview(const VorlixOverview& overview) {
             // A line of its own below the run, across the columns.
             auto* reason = new QTreeWidgetItem(row, {tr("Reason: %1").arg(fromUtf8(run.reason))});
             reason->setFirstColumnSpanned(true);
-            reason->setToolTip(0, fromUtf8(run.reason));
+            reason->setToolTip(0, plainToolTip(fromUtf8(run.reason)));
         }
     }
     if (overview.lastRuns.empty()) {
