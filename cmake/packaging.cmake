@@ -53,7 +53,7 @@ endforeach()
 
 # The package's own documents: its copyright (machine-readable) and its
 # changelog, in Debian's formats, where Debian keeps them; the overrides say
-# why lintian's objections to vxutil's place and linking do not apply.
+# why lintian's objections to vxutil's place do not apply.
 set(vx_package vorlix-support)
 set(vx_debian ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(vx_docdir ${CMAKE_INSTALL_DATADIR}/doc/${vx_package})
@@ -143,4 +143,13 @@ if(VX_BUILD_MONITOR)
 endif()
 # Absolute destinations (the pane's folder, /etc/xdg) land inside the package.
 set(CPACK_SET_DESTDIR ON)
+# A package that could not name its dependencies, or that holds a vxutil
+# linked for measuring, is refused when cpack runs.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-checks.cmake)
+get_target_property(vx_vxutil_link_options vxutil LINK_OPTIONS)
+if(vx_vxutil_link_options MATCHES "-static")
+  set(CPACK_VX_STATIC_VXUTIL ON)
+else()
+  set(CPACK_VX_STATIC_VXUTIL OFF)
+endif()
 include(CPack)
