@@ -127,8 +127,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The shared libraries' packages, found by dpkg-shlibdeps.
+# The shared libraries' packages, found by dpkg-shlibdeps; and the sound
+# library, which the monitor loads only when it first plays a sound, so that
+# dpkg-shlibdeps does not see it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VX_BUILD_MONITOR AND NOT VX_PORTABLE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcanberra0")
+endif()
 # Sounds by name and a notification daemon come with any desktop; without
 # them runs end silently and unannounced. On a Wayland session Qt needs its
 # Wayland plugin (else it falls back to X11 through Xwayland, where there is one).
