@@ -116,12 +116,19 @@ END {
     cpu = v("idle.cpu_percent")
     row("VXMonitor idle under Xvfb, " r["idle.seconds"] " s (utime + stime)", (cpu < 0 ? "n/a" : sprintf("%.4f %% of one core", cpu)),
         "run time", (has("idle.run_percent") ? sprintf("%.4f %%", v("idle.run_percent")) : ""), "< 0.05 %", cpu < 0 ? -1 : cpu < 0.05)
+    fpss = v("footprint.floor.pss_kib")
+    mpss = v("footprint.VXMonitor.pss_kib")
+    fratio = ratio(mpss, fpss)
+    row("VXMonitor's memory after " r["footprint.seconds"] " s, beside a bare Qt tray program on one desktop",
+        sprintf("PSS %.1f MB, RSS %.1f MB, %d threads", mpss / 1024, v("footprint.VXMonitor.rss_kib") / 1024, v("footprint.VXMonitor.threads")),
+        sprintf("bare: PSS %.1f MB, RSS %.1f MB, %d threads", fpss / 1024, v("footprint.floor.rss_kib") / 1024, v("footprint.floor.threads")),
+        times(fratio) " (PSS)", "PSS <= 1.2x", fratio < 0 ? -1 : fratio <= 1.2)
     rss = v("memory.rss_growth_kib")
     heap = v("memory.heap_growth_kib")
     row("memory across " r["memory.days"] " simulated days, after day 1", "+" rss " KiB resident, +" heap " KiB heap", "", "",
         "flat within 1 MiB", rss < 0 ? -1 : (rss <= 1024 && heap <= 1024))
     own = v("vxutil.own_ms") * 1000
-    row("vxutil's own CPU per run, from the scheduler (" r["vxutil.calls"] " stand-in calls)",
+    row("vxutil's own CPU per run, from the scheduler (" r["vxutil.calls"] " stand-in calls; linked " r["meta.vxutil_link"] ")",
         us(own), "run in all", us(v("vxutil.total_ms") * 1000), "", "")
     row("  the same as the run's rusage less what the stand-ins report",
         us(v("vxutil.total_less_standins_ms") * 1000), "stand-ins", us(v("vxutil.standins_ms") * 1000), "", "")

@@ -53,7 +53,7 @@ endforeach()
 
 # The package's own documents: its copyright (machine-readable) and its
 # changelog, in Debian's formats, where Debian keeps them; the overrides say
-# why lintian's objections to vxutil's place and linking do not apply.
+# why lintian's objections to vxutil's place do not apply.
 set(vx_package vorlix-support)
 set(vx_debian ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(vx_docdir ${CMAKE_INSTALL_DATADIR}/doc/${vx_package})
@@ -127,8 +127,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The shared libraries' packages, found by dpkg-shlibdeps.
+# The shared libraries' packages, found by dpkg-shlibdeps; and the sound
+# library, which the monitor loads only when it first plays a sound, so that
+# dpkg-shlibdeps does not see it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VX_BUILD_MONITOR AND NOT VX_PORTABLE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcanberra0")
+endif()
 # Sounds by name and a notification daemon come with any desktop; without
 # them runs end silently and unannounced. On a Wayland session Qt needs its
 # Wayland plugin (else it falls back to X11 through Xwayland, where there is one).
@@ -143,4 +148,13 @@ if(VX_BUILD_MONITOR)
 endif()
 # Absolute destinations (the pane's folder, /etc/xdg) land inside the package.
 set(CPACK_SET_DESTDIR ON)
+# A package that could not name its dependencies, or that holds a vxutil
+# linked for measuring, is refused when cpack runs.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-checks.cmake)
+get_target_property(vx_vxutil_link_options vxutil LINK_OPTIONS)
+if(vx_vxutil_link_options MATCHES "-static")
+  set(CPACK_VX_STATIC_VXUTIL ON)
+else()
+  set(CPACK_VX_STATIC_VXUTIL OFF)
+endif()
 include(CPack)

@@ -75,6 +75,29 @@ TEST_F(PrivacyAssistantWindowTest, StepPictureAndLinkTitle) {
     EXPECT_EQ(link->palette().color(QPalette::ButtonText).rgb(), qRgb(0, 128, 255));
 }
 
+// Built when first needed, with what the controller set before.
+TEST_F(PrivacyAssistantWindowTest, WhatIsSetBeforeTheWindowIsBuiltShowsInIt) {
+    const auto dialogs = [] {
+        int count = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            count += qobject_cast<QDialog*>(w) != nullptr;
+        return count;
+    };
+    const int before = dialogs();
+    outlets.imageView->setImage("full_disk_access_6");
+    outlets.moreInfoButton->setAttributedTitle(hyperlink("More Info"));
+    EXPECT_EQ(dialogs(), before);
+
+    EXPECT_GE(outlets.privacyAssistant->frame().size.width, 440);
+    EXPECT_EQ(dialogs(), before + 1);
+    auto* picture = child<QLabel>("imageView");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("imageName").toString(), "full_disk_access_6");
+    EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_TRUE(picture->accessibleDescription().startsWith("Step 3: drag rsync"));
+    EXPECT_EQ(child<QPushButton>("moreInfoButton")->text(), "More Info");
+}
+
 TEST_F(PrivacyAssistantWindowTest, EscapePutsItAwayAndEveryButtonIsReachedWithTab) {
     std::set<QString> reached;
     for (QWidget* w = dialog()->nextInFocusChain(); w != dialog(); w = w->nextInFocusChain()) {

@@ -19,9 +19,12 @@ namespace {
 
 QPixmap loadResource(const QString& path) {
     if (!QFile::exists(path)) return {};
-    QImageReader reader(path);
-    // The names keep their historical suffix; the content says what it is.
-    reader.setDecideFormatFromContent(true);
+    // The names keep their historical suffix; every one is a PNG rendered
+    // when the program is built. Read as such, by Qt's own PNG reader: left
+    // to detect the format, the reader would load every image format plugin
+    // Qt has, with its libraries, to ask each one.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read());
 }
 
@@ -33,10 +36,26 @@ QString doubledPath(const QString& path) {
     return path.left(dot) + "@2x" + path.mid(dot);
 }
 
+// Qt's raster painter shares a fill or a blend taller than about 96 rows
+// among the threads of a pool, which then idle on for half a minute, each
+// holding a stack and a heap arena. An icon is painted in bands low enough to
+// stay on this thread: at a few hundred pixels at most, threads save nothing.
+constexpr int kBand = 64;
+
 void paint(QPixmap& pixmap, const QColor& colour) {
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
+    for (int y = 0; y < pixmap.height(); y += kBand)
+        painter.fillRect(QRect(0, y, pixmap.width(), kBand).intersected(pixmap.rect()), colour);
+}
+
+// `source` drawn at (x, y), band by band.
+void drawInBands(QPainter& painter, int x, int y, const QPixmap& source) {
+    for (int top = 0; top < source.height(); top += kBand) {
+        const int rows = std::min(kBand, source.height() - top);
+        painter.drawPixmap(QRect(x, y + top, source.width(), rows), source,
+                           QRect(0, top, source.width(), rows));
+    }
 }
 
 // Light around a dark glyph, dark around a light one.
@@ -56,8 +75,8 @@ void paintOutlined(QPixmap& pixmap, const QColor& colour, int width) {
     QPainter painter(&result);
     for (int dy = -width; dy <= width; ++dy)
         for (int dx = -width; dx <= width; ++dx)
-            if (dx != 0 || dy != 0) painter.drawPixmap(dx, dy, outline);
-    painter.drawPixmap(0, 0, pixmap);
+            if (dx != 0 || dy != 0) drawInBands(painter, dx, dy, outline);
+    drawInBands(painter, 0, 0, pixmap);
     painter.end();
     pixmap = result;
 }

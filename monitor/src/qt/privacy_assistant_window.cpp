@@ -69,31 +69,64 @@ QString stepDescription(const std::string& imageName) {
 }  // namespace
 
 PrivacyAssistantOutlets loadPrivacyAssistantWindow(ActionSender send) {
-    std::unique_ptr<QDialog> dialog = std::make_unique<ClosesAfterFrame<QDialog>>();
+    auto assistant = std::make_shared<PrivacyAssistantDialog>(std::move(send));
+    return {std::make_shared<QtWindow>(assistant), std::make_shared<QtImageView>(assistant),
+            std::make_shared<QtButton>(assistant)};
+}
+
+PrivacyAssistantDialog::~PrivacyAssistantDialog() = default;
+
+QDialog& PrivacyAssistantDialog::dialog() {
+    if (dialog_) return *dialog_;
+    dialog_ = std::make_unique<ClosesAfterFrame<QDialog>>();
     Ui::PrivacyAssistant ui;
-    ui.setupUi(dialog.get());
-    keepTitleAndCloseButton(*dialog);
+    ui.setupUi(dialog_.get());
+    keepTitleAndCloseButton(*dialog_);
     for (const ButtonAction& wiring : kButtonActions) {
-        auto* button = dialog->findChild<QAbstractButton*>(wiring.outlet);
+        auto* button = dialog_->findChild<QAbstractButton*>(wiring.outlet);
         if (!button) continue;
-        QObject::connect(button, &QAbstractButton::clicked, button, [send, action = wiring.action] {
-            if (send) send(action);
-        });
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [send = send_, action = wiring.action] {
+                             if (send) send(action);
+                         });
     }
     // Escape and the window's close button put it away; so does the close
     // that the close button's action asks for, which core tells apart.
-    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), [send] {
+    QObject::connect(dialog_.get(), &QDialog::rejected, dialog_.get(), [send = send_] {
         if (send) send(Action::PrivacyAssistantDismissed);
     });
+    imageLabel_ = ui.imageView;
+    moreInfoButton_ = ui.moreInfoButton;
+    // The interface file names the first step's picture.
+    if (imageName_.empty())
+        imageName_ = ui.imageView->property("imageName").toString().toStdString();
+    showImage();
+    if (moreInfoTitle_ && moreInfoButton_)
+        vx::setAttributedTitle(*moreInfoButton_, *moreInfoTitle_);
     // The window's size is its layout's from the start: placing it before it
     // is first shown needs it.
-    dialog->adjustSize();
+    dialog_->adjustSize();
+    return *dialog_;
+}
 
-    auto imageView = std::make_shared<QtImageView>(ui.imageView);
-    imageView->setImage(ui.imageView->property("imageName").toString().toStdString());
-    auto moreInfoButton = std::make_shared<QtButton>(ui.moreInfoButton);
-    return {std::make_shared<QtWindow>(std::move(dialog)), std::move(imageView),
-            std::move(moreInfoButton)};
+void PrivacyAssistantDialog::setImage(const std::string& imageName) {
+    imageName_ = imageName;
+    if (dialog_) showImage();
+}
+
+void PrivacyAssistantDialog::setMoreInfoTitle(const AttributedString& title) {
+    moreInfoTitle_ = title;
+    if (moreInfoButton_) vx::setAttributedTitle(*moreInfoButton_, title);
+}
+
+void PrivacyAssistantDialog::showImage() {
+    if (!imageLabel_) return;
+    const QIcon image = namedImage(imageName_);
+    imageLabel_->setProperty("imageName", QString::fromStdString(imageName_));
+    imageLabel_->setAccessibleDescription(stepDescription(imageName_));
+    imageLabel_->setPixmap(
+        image.pixmap(imageLabel_->minimumSize(), imageLabel_->devicePixelRatioF()));
+    qCInfo(lcMonitor).noquote() << "assistant picture" << imageDrawing(imageName_);
 }
 
 void setAttributedTitle(QAbstractButton& button, const AttributedString& title) {
@@ -121,20 +154,21 @@ void setAttributedTitle(QAbstractButton& button, const AttributedString& title) 
 QtWindow::~QtWindow() = default;
 
 Rect QtWindow::frame() const {
-    const QRect frame = dialog_->frameGeometry();
+    const QRect frame = dialog()->frameGeometry();
     return {{frame.x(), frame.y()}, {frame.width(), frame.height()}};
 }
 
 void QtWindow::setFrameOrigin(Point origin) {
     // On Wayland the compositor places it.
-    if (!onWayland()) dialog_->move(origin.x, origin.y);
+    if (!onWayland()) dialog()->move(origin.x, origin.y);
 }
 
 void QtWindow::makeKeyAndOrderFront() {
-    dialog_->show();
-    dialog_->raise();
-    dialog_->activateWindow();
-    const QRect frame = dialog_->frameGeometry();
+    QDialog* dialog = this->dialog();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    const QRect frame = dialog->frameGeometry();
     qCInfo(lcMonitor).noquote() << QString("assistant shown at %1,%2 size %3x%4")
                                        .arg(frame.x())
                                        .arg(frame.y())
@@ -143,21 +177,9 @@ void QtWindow::makeKeyAndOrderFront() {
 }
 
 void QtWindow::close() {
-    dialog_->close();
+    // A window never built was never shown.
+    if (assistant_->built()) assistant_->dialog().close();
     qCInfo(lcMonitor) << "assistant closed";
-}
-
-void QtImageView::setImage(const std::string& imageName) {
-    if (!label_) return;
-    const QIcon image = namedImage(imageName);
-    label_->setProperty("imageName", QString::fromStdString(imageName));
-    label_->setAccessibleDescription(stepDescription(imageName));
-    label_->setPixmap(image.pixmap(label_->minimumSize(), label_->devicePixelRatioF()));
-    qCInfo(lcMonitor).noquote() << "assistant picture" << imageDrawing(imageName);
-}
-
-void QtButton::setAttributedTitle(const AttributedString& title) {
-    if (button_) vx::setAttributedTitle(*button_, title);
 }
 
 }  // namespace vx

@@ -1,10 +1,16 @@
 #include "single_instance.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QLocalSocket>
+#include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "log.h"
 
@@ -31,6 +37,19 @@ bool isZombie(qint64 pid) {
     const qsizetype end = line.lastIndexOf(')');
     return end >= 0 && line.mid(end + 2, 1) == "Z";
 }
+
+// The socket's address; false when the path is too long for one.
+bool socketAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray name = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof(address.sun_path))) return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// A request or an answer is one short line; anything longer is no request.
+constexpr qsizetype kLineLimit = 64;
 
 }  // namespace
 
@@ -66,24 +85,15 @@ SingleInstance::SingleInstance(const QString& folder) : folder_(folder) {
     lock_ = std::make_unique<QLockFile>(folder_ + "/VXMonitor.lock");
     // Only a lock whose process is gone is stale, however old.
     lock_->setStaleLockTime(0);
-    QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
-        while (QLocalSocket* client = server_.nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
-                if (!client->canReadLine()) return;
-                if (client->readLine() == kShowRequest) {
-                    qCInfo(lcMonitor) << "asked to show itself by a later start";
-                    const bool shown = showRequested_ && showRequested_();
-                    client->write(shown ? kShownAnswer : kRunningAnswer);
-                }
-                client->disconnectFromServer();
-            });
-        }
-    });
 }
 
 SingleInstance::~SingleInstance() {
-    server_.close();
+    while (!clients_.empty()) dropClient(clients_.begin()->first);
+    listener_.reset();
+    if (listening_ < 0) return;
+    ::close(listening_);
+    // Gone with the monitor, as the lock.
+    ::unlink(socketPath_.c_str());
 }
 
 SingleInstance::Claim SingleInstance::claim() {
@@ -107,26 +117,129 @@ SingleInstance::Claim SingleInstance::claim() {
         return Claim::Unavailable;
     }
     const QString socket = folder_ + "/VXMonitor.socket";
-    // Left by a monitor that ended without closing it: the lock is ours now.
-    QLocalServer::removeServer(socket);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socket))
+    sockaddr_un address{};
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const char* failed = nullptr;
+    int error = 0;
+    if (fd < 0) {
+        failed = "socket";
+    } else if (!socketAddress(socket, address)) {
+        errno = ENAMETOOLONG;
+        failed = "socket path";
+    } else {
+        // Left by a monitor that ended without removing it: the lock is ours now.
+        ::unlink(address.sun_path);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            failed = "bind";
+        // For this user alone, as the folder it lies in.
+        else if (::chmod(address.sun_path, 0600) != 0)
+            failed = "chmod";
+        else if (::listen(fd, 8) != 0)
+            failed = "listen";
+    }
+    if (failed) error = errno;
+    if (failed) {
         qCWarning(lcMonitor).noquote()
-            << "not listening for later starts:" << server_.errorString();
+            << "not listening for later starts:" << failed << std::strerror(error);
+        if (fd >= 0) ::close(fd);
+        return Claim::Claimed;
+    }
+    listening_ = fd;
+    socketPath_ = address.sun_path;
+    listener_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(listener_.get(), &QSocketNotifier::activated, listener_.get(),
+                     [this] { acceptClients(); });
     return Claim::Claimed;
+}
+
+void SingleInstance::acceptClients() {
+    while (true) {
+        const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // none waiting (or one that gave up)
+        Client& client = clients_[fd];
+        client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(client.notifier.get(), &QSocketNotifier::activated, client.notifier.get(),
+                         [this, fd] { readClient(fd); });
+    }
+}
+
+void SingleInstance::readClient(int fd) {
+    const auto it = clients_.find(fd);
+    if (it == clients_.end()) return;
+    char buffer[kLineLimit];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return dropClient(fd);  // gone, or failed
+    it->second.received.append(buffer, n);
+    const QByteArray& received = it->second.received;
+    if (!received.contains('\n')) {
+        if (received.size() > kLineLimit) dropClient(fd);
+        return;
+    }
+    if (received.left(received.indexOf('\n') + 1) == kShowRequest) {
+        qCInfo(lcMonitor) << "asked to show itself by a later start";
+        const bool shown = showRequested_ && showRequested_();
+        const QByteArray& answer = shown ? kShownAnswer : kRunningAnswer;
+        // A few bytes into a fresh socket's empty buffer: never blocks. A
+        // client that is gone already does not end this program.
+        (void)::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+    }
+    dropClient(fd);
+}
+
+void SingleInstance::dropClient(int fd) {
+    const auto it = clients_.find(fd);
+    if (it == clients_.end()) return;
+    // The notifier goes first: it must not watch a closed descriptor. It may
+    // be the one whose signal is being handled, so it is deleted later.
+    it->second.notifier->setEnabled(false);
+    it->second.notifier.release()->deleteLater();
+    clients_.erase(it);
+    ::close(fd);
 }
 
 ShowAnswer SingleInstance::askRunningMonitorToShow() {
     if (folder_.isEmpty()) return ShowAnswer::None;
-    QLocalSocket socket;
-    socket.connectToServer(folder_ + "/VXMonitor.socket");
-    if (!socket.waitForConnected(kAnswerWaitMs)) return ShowAnswer::None;
-    socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(kAnswerWaitMs)) return ShowAnswer::None;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kAnswerWaitMs)) return ShowAnswer::None;
+    sockaddr_un address{};
+    if (!socketAddress(folder_ + "/VXMonitor.socket", address)) return ShowAnswer::None;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return ShowAnswer::None;
+    // Each step waits a bounded time: a monitor that hangs does not hang this start.
+    QElapsedTimer clock;
+    clock.start();
+    const auto waitFor = [&clock, fd](short events) {
+        while (true) {
+            const qint64 left = kAnswerWaitMs - clock.elapsed();
+            if (left <= 0) return false;
+            pollfd p{fd, events, 0};
+            const int ready = ::poll(&p, 1, int(left));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+    };
+    // A local stream socket connects at once, or finds the listener's
+    // backlog full (a monitor that does not accept): tried again until the wait ends.
+    bool ok = false;
+    while (!ok) {
+        ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (ok || errno != EAGAIN || clock.elapsed() >= kAnswerWaitMs) break;
+        ::poll(nullptr, 0, 50);
     }
-    const QByteArray answer = socket.readLine();
+    // A few bytes into a fresh socket's empty buffer.
+    ok = ok && ::send(fd, kShowRequest.constData(), size_t(kShowRequest.size()), MSG_NOSIGNAL) ==
+                   ssize_t(kShowRequest.size());
+    clock.restart();
+    QByteArray answer;
+    while (ok && !answer.contains('\n') && answer.size() <= kLineLimit) {
+        char buffer[kLineLimit];
+        ok = waitFor(POLLIN);
+        const ssize_t n = ok ? ::recv(fd, buffer, sizeof buffer, 0) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) answer.append(buffer, n);
+    }
+    ::close(fd);
+    answer = answer.left(answer.indexOf('\n') + 1);
     if (answer == kShownAnswer) return ShowAnswer::MenuShown;
     if (answer == kRunningAnswer) return ShowAnswer::Running;
     return ShowAnswer::None;

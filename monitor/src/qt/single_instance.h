@@ -1,14 +1,18 @@
 // One monitor per user session. The first monitor holds a lock file in the
 // user's runtime folder and listens on a local socket beside it; a later
 // start finds the lock held, asks the running monitor to show itself through
-// the socket, and ends.
+// the socket, and ends. The socket is a plain Unix socket watched by the
+// event loop: Qt's own local sockets live in its network library, which with
+// the libraries it brings would hold more than a megabyte for this alone.
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vx {
 
@@ -62,10 +66,21 @@ class SingleInstance {
     void setShowRequested(std::function<bool()> handler) { showRequested_ = std::move(handler); }
 
   private:
+    struct Client {
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray received;
+    };
+    void acceptClients();
+    void readClient(int fd);
+    void dropClient(int fd);
+
     QString folder_;
     QString failure_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer server_;
+    int listening_ = -1;
+    std::string socketPath_;
+    std::unique_ptr<QSocketNotifier> listener_;
+    std::map<int, Client> clients_;
     std::function<bool()> showRequested_;
 };
 
