@@ -7,12 +7,14 @@
 // the destination. It runs only from the preference pane's Resources folder.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fns/container.h"
 #include "fns/diskutil.h"
 #include "fns/output.h"
 #include "fns/platform.h"
@@ -102,6 +104,52 @@ void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& de
         fns::stop("vxutil: Source and destination are the same volume " + fns::debug_quote(*a));
 }
 
+// A sealed system (macOS 11 and later) starts up only from its sealed, signed
+// snapshot, which a copy made file by file cannot carry: filling the hidden
+// volumes for such a copy would report a bootable destination that is none.
+void refuse_sealed_source(const fns::VolumeInfo& source) {
+    const std::string* snapshot = fns::find_key(source, "APFS Snapshot");
+    const std::string* sealed = fns::find_key(source, "Sealed");
+    std::string what;
+    if ((snapshot != nullptr && *snapshot == "Yes") ||
+        fns::find_key(source, "APFS Snapshot UUID") != nullptr)
+        what = "a snapshot of a sealed system";
+    else if (sealed != nullptr && (sealed->rfind("Yes", 0) == 0 || sealed->rfind("Broken", 0) == 0))
+        what = "a sealed system (\"Sealed: " + *sealed + "\")";
+    if (!what.empty())
+        fns::stop("vxutil: Source volume is " + what +
+                  ", which a copy made file by file cannot start up: copy its whole volume "
+                  "group block by block with the system's own replication tool instead");
+}
+
+// The volumes of the destination's container, whose systems' folders no step
+// may remove: without them nothing may be removed at all.
+std::vector<fns::ContainerVolume> destination_container(const fns::VolumeInfo& destination) {
+    const std::string* container = fns::find_key(destination, "Part of Whole");
+    if (container == nullptr) fns::fatal("vxutil: Unable to get APFS container");
+    const std::string* uuid = fns::find_key(destination, "Volume UUID");
+    auto volumes = fns::container_volumes(*container);
+    // A listing of another container than the destination's is none.
+    if (volumes && uuid != nullptr &&
+        std::any_of(volumes->begin(), volumes->end(),
+                    [&](const fns::ContainerVolume& v) { return fns::same_uuid(v.uuid, *uuid); }))
+        return *volumes;
+    fns::stop("vxutil: Unable to read the volumes of APFS container " +
+              fns::debug_quote(*container));
+}
+
+// The source is a volume of the destination's container, by what the listings
+// say it is: its hidden volumes are the destination's.
+bool shares_container(const fns::VolumeInfo& source,
+                      const std::vector<fns::ContainerVolume>& container) {
+    const std::string* uuid = fns::find_key(source, "Volume UUID");
+    const std::string* device = fns::find_key(source, "Device Identifier");
+    return std::any_of(container.begin(), container.end(), [&](const fns::ContainerVolume& v) {
+        return (uuid != nullptr && fns::same_uuid(v.uuid, *uuid)) ||
+               (device != nullptr && v.device == *device);
+    });
+}
+
 // The startup disk by what it is, however the argument spells it ("//",
 // "/./", a link to it).
 void refuse_startup_disk(const std::string& destination) {
@@ -143,6 +191,7 @@ int main(int argc, char** argv) {
         fns::stop("vxutil: Source volume must be APFS");
     if (personality(destination_info).find("APFS") == std::string::npos)
         fns::stop("vxutil: Destination volume must be APFS");
+    refuse_sealed_source(source_info);
 
     refuse_same_volume(source_info, destination_info);
     if (fns::check_hidden_volumes(destination_info)) {
@@ -152,9 +201,11 @@ int main(int argc, char** argv) {
 
     const std::string& source_uuid = volume_uuid(source_info, "source");
     const std::string& destination_uuid = volume_uuid(destination_info, "destination");
+    const std::vector<fns::ContainerVolume> container = destination_container(destination_info);
     const std::vector<std::string> kept =
-        fns::kept_uuids(source_uuid, source_info, destination_info);
-    const fns::Protected protect{source, destination, kept, source_info};
+        fns::kept_uuids(source_uuid, source_info, destination_info, container);
+    const fns::Protected protect{source, destination, kept,
+                                 shares_container(source_info, container)};
 
     fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
                         destination_info, false, protect);

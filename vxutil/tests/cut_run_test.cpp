@@ -37,6 +37,8 @@ class CutRun : public World {
         return out.str();
     }
 
+    void converges(const std::vector<std::string>& options, const fs::path& cut_tool);
+
     // The call whose caller was killed goes on by itself: its work is part of
     // what the next run meets.
     bool wait_for_orphaned_call() const {
@@ -50,21 +52,29 @@ class CutRun : public World {
     }
 };
 
+// On the plain world, and on one whose destination container holds a second
+// system, whose folders no cut may cost.
 TEST_F(CutRun, ARunCutAtAnyPointConvergesOnTheNextRun) {
-    make_world();
+    const fs::path cut_tool = installed_tool.parent_path() / "vxutil-cut-copy";
+    fs::copy_file(VXUTIL_CUT_COPY_BIN, cut_tool);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--second-system"}})
+        converges(options, cut_tool);
+}
+
+void CutRun::converges(const std::vector<std::string>& options, const fs::path& cut_tool) {
+    make_world(options);
     ASSERT_EQ(run_normally().status, 0);
     const std::string whole = machine();
     const std::size_t calls_of_a_run = calls().size();
     ASSERT_GT(calls_of_a_run, 10u);
 
-    const fs::path cut_tool = installed_tool.parent_path() / "vxutil-cut-copy";
-    fs::copy_file(VXUTIL_CUT_COPY_BIN, cut_tool);
-
     // 0 stands for the cut inside the copy.
     for (std::size_t n = 0; n <= calls_of_a_run; ++n) {
         const std::string what =
-            n == 0 ? "inside the boot file's copy" : "at call " + std::to_string(n);
-        make_world();
+            (options.empty() ? "" : options[0] + ", ") +
+            (n == 0 ? "inside the boot file's copy" : "at call " + std::to_string(n));
+        make_world(options);
         ToolRun r;
         if (n == 0) {
             r = run({source, destination}, cut_tool);

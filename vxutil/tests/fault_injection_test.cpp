@@ -30,6 +30,7 @@ using FaultInjection = World;
 TEST_F(FaultInjection, EachChildCallFailingInTurn) {
     const std::string mounted_state = "vxutil: Unable to get mounted state of volume";
     const std::string ends_well = "vxutil: bless status exit code: 0";
+    const std::string unusable = "vxutil: Unusable mount point \"";
     struct Case {
         const char* call;  // the call, as the log of a good run shows it
         int status;
@@ -37,9 +38,11 @@ TEST_F(FaultInjection, EachChildCallFailingInTurn) {
     } cases[] = {
         {"info source", 101, "vxutil: Unable to determine file system type"},
         {"info destination", 101, "vxutil: Unable to determine file system type"},
+        {"apfs list", 1, "vxutil: Unable to read the volumes of APFS container \"disk3\""},
         {"info Preboot", 101, mounted_state},
         {"mount Preboot", 1, "vxutil: Unable to mount volume \"disk3s2\""},
         {"info Preboot after mount", 1, "vxutil: Volume \"disk3s2\" has no mount point"},
+        {"info Preboot mount point", 1, unusable},
         {"updatePreboot", 1,
          "vxutil: Unable to create Preboot CoreServices directory: No such file or directory (os "
          "error 2)"},
@@ -47,10 +50,12 @@ TEST_F(FaultInjection, EachChildCallFailingInTurn) {
         {"info source Recovery", 101, mounted_state},
         {"mount source Recovery", 1, "vxutil: Unable to mount volume \"disk1s3\""},
         {"info source Recovery after mount", 1, "vxutil: Volume \"disk1s3\" has no mount point"},
+        {"info source Recovery mount point", 1, unusable},
         {"info destination Recovery", 101, mounted_state},
         {"mount destination Recovery", 1, "vxutil: Unable to mount volume \"disk3s3\""},
         {"info destination Recovery after mount", 1,
          "vxutil: Volume \"disk3s3\" has no mount point"},
+        {"info destination Recovery mount point", 1, unusable},
         {"chflags", 0, ends_well},
         {"cp", 0, ends_well},
         {"unmount source Recovery", 0, ends_well},

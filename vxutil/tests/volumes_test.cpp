@@ -65,18 +65,22 @@ TEST_F(Volumes, AWholeRunCleansFillsAndBlessesTheDestination) {
     EXPECT_EQ(calls(), (Lines{
                            "diskutil | info | W/Volumes/Macintosh HD",
                            "diskutil | info | W/Volumes/Backup",
+                           "diskutil | apfs | list | disk3",
                            "diskutil | info | disk3s2",
                            "diskutil | mount | disk3s2",
                            "diskutil | info | disk3s2",
+                           "diskutil | info | W/Volumes/Preboot 1",
                            "diskutil | apfs | updatePreboot | W/Volumes/Backup",
                            "diskutil | umount | disk3s2",
                            "diskutil | info | disk1s3",
                            "diskutil | mount | disk1s3",
                            "diskutil | info | disk1s3",
+                           "diskutil | info | W/Volumes/Recovery",
                            "diskutil | info | disk3s3",
                            "diskutil | mount | disk3s3",
                            "diskutil | info | disk3s3",
-                           "chflags | -R | nouchg | " + recovery,
+                           "diskutil | info | " + recovery,
+                           "chflags | -R | nouchg | " + recovery + "/" + destination_uuid,
                            "cp | -pfR | W/Volumes/Recovery/" + source_uuid + "/ | " + recovery +
                                "/" + destination_uuid,
                            "diskutil | unmount | disk1s3",
@@ -345,9 +349,10 @@ TEST_F(Volumes, APrebootThatTheUpdateUnmountsIsMountedAgain) {
                                     "System/Library/CoreServices/boot.efi"));
 }
 
-// Today's layout: the hidden volumes' folders of a system in a volume group
+// The group layout: the hidden volumes' folders of a system in a volume group
 // are named by the group. The folders of both systems' groups stay, whichever
-// letter case they are in; other systems' folders go.
+// letter case they are in; other systems' folders go. Given the source's Data
+// volume, whose UUID names the group, the copy finds the recovery files.
 TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
     make_world({"--sealed"});
     const std::string source_group = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
@@ -357,22 +362,12 @@ TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
     const Lines before_preboot = tree(disk("disk3s2") / dest_group);
     const Lines before_recovery = tree(disk("disk3s3") / dest_group);
 
-    const ToolRun r = run_normally();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const ToolRun data = run({(world / "Volumes/Macintosh HD - Data").string(), destination});
     EXPECT_EQ(tree(disk("disk3s2") / dest_group), before_preboot);
     EXPECT_EQ(tree(disk("disk3s3") / dest_group), before_recovery);
     EXPECT_TRUE(fs::is_directory(disk("disk3s2") / "6e8a0c2e-4f1b-4d3c-b5e7-9a1c3e5f7b24"));
     EXPECT_FALSE(fs::exists(disk("disk3s2") / "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42"));
     EXPECT_FALSE(fs::exists(disk("disk3s3") / "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087"));
-    // The source's recovery files lie in its group's folder, not in the one
-    // its snapshot's UUID names: the copy fails, and says so.
-    EXPECT_TRUE(contains(own_lines(r.out), "vxutil: Recovery copy failed: cp status exit code: 1"))
-        << r.out;
-
-    // Given the source's Data volume, whose UUID names the group, the copy
-    // finds them.
-    make_world({"--sealed"});
-    const ToolRun data = run({(world / "Volumes/Macintosh HD - Data").string(), destination});
     EXPECT_EQ(data.status, 0) << data.out << data.err;
     EXPECT_FALSE(
         contains(own_lines(data.out), "vxutil: Recovery copy failed: cp status exit code: 1"));
@@ -399,28 +394,31 @@ TEST_F(Volumes, TheCleanUpNeverFollowsALink) {
 }
 
 TEST_F(Volumes, AFolderThatCannotBeRemovedIsReportedAndTheRunGoesOn) {
-    // An immutable file keeps its folder on the Preboot volume; on the Recovery
-    // volume the unlock clears the flag first.
+    // An immutable file keeps its folder on either volume: only the
+    // destination's own Recovery folder is unlocked.
     const fs::path locked = disk("disk3s2") / "7F3B91D0-4C2A-4B87-B6E5-19D8F0A2C734" / "locked";
-    const fs::path unlocked = disk("disk3s3") / "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087" / "locked";
-    write_file(locked, "x");
-    write_file(unlocked, "x");
-    if (!set_immutable(locked, true) || !set_immutable(unlocked, true))
+    const fs::path locked_recovery =
+        disk("disk3s3") / "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087" / "locked";
+    // The copy replaces a locked file of the destination's own.
+    const fs::path own_locked = disk("disk3s3") / destination_uuid / "boot.efi";
+    fs::create_directories(own_locked.parent_path());
+    for (const auto& file : {locked, locked_recovery, own_locked}) write_file(file, "x");
+    if (!set_immutable(locked, true) || !set_immutable(locked_recovery, true) ||
+        !set_immutable(own_locked, true))
         GTEST_SKIP() << "no immutable flag here (needs root on a file system that has it)";
     const ToolRun r = run_normally();
-    const fs::path now_locked =
-        fs::path(key("disk3s2", "Mounted") == "Yes" ? key("disk3s2", "Mount Point")
-                                                    : disk("disk3s2").string()) /
-        locked.parent_path().filename() / "locked";
-    set_immutable(now_locked, false);
+    EXPECT_TRUE(set_immutable(locked, false));
+    EXPECT_TRUE(set_immutable(locked_recovery, false));
+    EXPECT_EQ(read_file(own_locked), read_file(disk("disk1s3") / source_uuid / "boot.efi"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const Lines lines = own_lines(r.out);
-    EXPECT_TRUE(contains(lines,
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "vxutil: Unable to delete directory: Operation not permitted (os "
-                         "error 1)"))
+                         "error 1)"),
+              2)
         << r.out;
     EXPECT_TRUE(contains(lines, deleted("Preboot 1", "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42")));
-    EXPECT_TRUE(contains(lines, deleted("Recovery 1", "2C8E4F6A-9B13-4D70-8E52-F1A6B3C9D087")));
+    EXPECT_TRUE(contains(lines, deleted("Recovery 1", "b7d2e9a4-61c3-4f58-8a0d-2e94c17f5b36")));
     EXPECT_EQ(lines.back(), "vxutil: bless status exit code: 0");
 }
 

@@ -14,7 +14,8 @@ constexpr const char* kUsage =
     "     mount         <disk>\n"
     "     unmount       <disk>     (also: umount)\n"
     "     apfs addVolume <container> APFS <name> -role B|R [-nomount]\n"
-    "     apfs updatePreboot <volume mount point>\n";
+    "     apfs updatePreboot <volume mount point>\n"
+    "     apfs list     [container]\n";
 
 int usage() {
     std::cerr << kUsage;

@@ -12,7 +12,8 @@ namespace {
 
 int usage() {
     std::cerr << "Usage: diskutil apfs addVolume <container> APFS <name> -role B|R [-nomount]\n"
-                 "       diskutil apfs updatePreboot <volume mount point>\n";
+                 "       diskutil apfs updatePreboot <volume mount point>\n"
+                 "       diskutil apfs list [container]\n";
     return 1;
 }
 
@@ -151,6 +152,7 @@ int diskutil_apfs(const World& world, const Args& args) {
     if (args.empty()) return usage();
     if (args[0] == "addVolume") return add_volume(world, args);
     if (args[0] == "updatePreboot") return update_preboot(world, args);
+    if (args[0] == "list" && args.size() <= 2) return apfs_list(world, args);
     return usage();
 }
 

@@ -86,7 +86,11 @@ Listing Listing::parse(std::string_view text) {
         } else {
             parsed.has_colon = true;
             parsed.key = std::string(trim(line.substr(0, colon)));
-            parsed.value = std::string(trim(line.substr(colon + 1)));
+            // The value runs to the line's end: a volume's name may end in spaces.
+            std::string_view value = line.substr(colon + 1);
+            if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+            const size_t start = value.find_first_not_of(" \t");
+            parsed.value = start == std::string_view::npos ? "" : std::string(value.substr(start));
         }
         listing.lines_.push_back(std::move(parsed));
     }

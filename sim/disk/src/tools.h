@@ -13,6 +13,7 @@ using Args = std::vector<std::string>;
 // exit status; a SimError ends it with a message on stderr.
 int diskutil_main(const World& world, const Args& args);
 int diskutil_apfs(const World& world, const Args& args);  // args after "apfs"
+int apfs_list(const World& world, const Args& args);      // args from "list"
 int bless_main(const World& world, const Args& args);
 int chflags_main(const Args& args);
 int cp_main(const Args& args);

@@ -77,7 +77,7 @@ Listing describe_volume(const VolumeDescription& v) {
     if (!v.group_uuid.empty()) l.add("APFS Volume Group", v.group_uuid);
     l.add("Encrypted", "No");
     l.add("FileVault", "No");
-    l.add("Sealed", snapshot ? "Yes" : "No");
+    l.add("Sealed", !v.sealed.empty() ? v.sealed : snapshot ? "Yes" : "No");
     l.add("Locked", "No");
     if (snapshot) {
         l.add("APFS Snapshot", "Yes");

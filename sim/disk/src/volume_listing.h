@@ -19,6 +19,7 @@ struct VolumeDescription {
     std::string physical_store;  // "disk2s2"
     bool internal = true;        // internal solid-state disk, else an external USB disk
     std::string snapshot_uuid;   // set: the volume is a snapshot of a system volume
+    std::string sealed;          // "Sealed": "Yes" for a snapshot, "No" otherwise unless set
 };
 
 // The full listing of an unmounted volume: "Mounted: No", no "Mount Point"

@@ -141,6 +141,8 @@ void World::mount(Volume& volume) const {
     if (volume.is_whole())
         throw SimError("Volume on " + volume.devid + " failed to mount: no file system", 1);
     std::string name = volume.name().empty() ? volume.devid : volume.name();
+    // A "/" in a volume's name shows as ":" in its mount point.
+    std::replace(name.begin(), name.end(), '/', ':');
     fs::path from = unmounted_folder(volume);
     std::error_code ec;
     if (!fs::is_directory(from, ec))

@@ -29,6 +29,11 @@ constexpr const char* kSourceGroup = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
 constexpr const char* kDestGroup = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
 // The sealed source system's snapshot, which "info /" describes.
 constexpr const char* kSourceSnapshot = "9A7C5E3B-1D2F-4A6B-8C0E-3F5A7B9D1C46";
+// A second system in the destination's container, in a volume group with its
+// Data volume.
+constexpr const char* kOtherSystem = "A3C5E7F9-0B2D-4E6F-8A1C-3E5B7D9F1A57";
+constexpr const char* kOtherGroup = "C8E0A2B4-D6F8-4A1C-9E3B-5D7F9A1C3E68";
+constexpr const char* kOtherGroupLower = "c8e0a2b4-d6f8-4a1c-9e3b-5d7f9a1c3e68";
 
 // Recovery files carry this modification time, so that a copy that keeps
 // times can be told from one that does not (2024-03-18 09:41:07 UTC).
@@ -43,6 +48,7 @@ struct Options {
     bool source_not_apfs = false;
     bool dest_not_apfs = false;
     bool sealed = false;
+    bool second_system = false;
     std::vector<std::pair<std::string, std::string>> dropped;  // devid, key
 };
 
@@ -50,7 +56,7 @@ struct Options {
     throw SimError(why +
                        "\nusage: vxsim-world <folder> [--no-preboot] [--no-recovery] [--mounted]\n"
                        "         [--not-apfs source|destination] [--drop-key <devid>:<key>]...\n"
-                       "         [--preboot-unmounts] [--sealed]",
+                       "         [--preboot-unmounts] [--sealed] [--second-system]",
                    2);
 }
 
@@ -73,6 +79,8 @@ Options parse(const Args& args) {
             opt.preboot_unmounts = true;
         } else if (a == "--sealed") {
             opt.sealed = true;
+        } else if (a == "--second-system") {
+            opt.second_system = true;
         } else if (a == "--not-apfs") {
             std::string which = value();
             if (which == "source")
@@ -175,6 +183,20 @@ void fill_dest_group_folders(const fs::path& preboot, const fs::path& recovery) 
         put(recovery / kDestGroup / "BaseSystem.dmg", "recovery image of Backup\n");
 }
 
+// The files of the second system of the destination's container: its Preboot
+// folder and, in lower case as some releases name it, its Recovery folder.
+void fill_other_system_folders(const fs::path& preboot, const fs::path& recovery) {
+    if (!preboot.empty()) {
+        put(preboot / kOtherGroup / "System/Library/CoreServices/boot.efi",
+            boot_file("Other HD (Preboot)"));
+        put(preboot / kOtherGroup / "System/Library/Caches/boot-caches.plist", "<plist/>\n");
+    }
+    if (!recovery.empty()) {
+        put(recovery / kOtherGroupLower / "BaseSystem.dmg", "recovery image of Other HD\n");
+        put(recovery / kOtherGroupLower / "boot.efi", boot_file("Other HD (Recovery)"));
+    }
+}
+
 void make_not_apfs(Listing& info) {
     info.set("Partition Type", "HFS Volume");
     info.set("File System Personality", "Journaled HFS+");
@@ -229,7 +251,7 @@ int world_main(const Args& args) {
     const std::string dest_preboot_id = opt.preboot ? "disk3s2" : "";
     const std::string dest_recovery_id = opt.recovery ? "disk3s3" : "";
     VolumeDescription source{"disk1s1", "disk1",   "Macintosh HD", kSourceUuid, "", kSourceGroup,
-                             "disk1s2", "disk1s3", "disk0s2",      true,        ""};
+                             "disk1s2", "disk1s3", "disk0s2",      true,        "", ""};
     VolumeDescription source_preboot = source;
     source_preboot.devid = "disk1s2";
     source_preboot.name = source_preboot.role = "Preboot";
@@ -241,7 +263,7 @@ int world_main(const Args& args) {
     source_recovery.uuid = "4B6D8F0A-1C3E-4A5B-8D7F-0E2A4C6B8D91";
 
     VolumeDescription dest{"disk3s1",       "disk3",          "Backup",  kDestUuid, "", kDestGroup,
-                           dest_preboot_id, dest_recovery_id, "disk2s2", false,     ""};
+                           dest_preboot_id, dest_recovery_id, "disk2s2", false,     "", ""};
     VolumeDescription dest_preboot = dest;
     dest_preboot.devid = "disk3s2";
     dest_preboot.name = dest_preboot.role = "Preboot";
@@ -259,6 +281,8 @@ int world_main(const Args& args) {
     // its hidden volumes are named by its volume group, the Data volume's UUID.
     VolumeDescription source_system = source;
     if (opt.sealed) {
+        // The system volume itself is sealed as its snapshot is.
+        source_system.sealed = "Yes";
         source.devid = "disk1s1s1";
         source.uuid = source.snapshot_uuid = kSourceSnapshot;
     }
@@ -286,6 +310,7 @@ int world_main(const Args& args) {
         data.name = "Macintosh HD - Data";
         data.role = "Data";
         data.uuid = kSourceGroup;
+        data.sealed = "";
         Volume data_volume = add_volume(world, data);
         put(world.unmounted_folder(data_volume) / "Users/Shared/README.txt", "shared files\n");
         world.mount(data_volume);
@@ -296,16 +321,33 @@ int world_main(const Args& args) {
         data.uuid = kDestGroup;
         add_volume(world, data);
     }
+    if (opt.second_system) {
+        // Another system of the destination's container, as the running system
+        // is of the startup container: unmounted, with its Data volume.
+        VolumeDescription other = dest;
+        other.devid = "disk3s4";
+        other.name = "Other HD";
+        other.uuid = kOtherSystem;
+        other.group_uuid = kOtherGroup;
+        add_volume(world, other);
+        other.devid = "disk3s6";
+        other.name = "Other HD - Data";
+        other.role = "Data";
+        other.uuid = kOtherGroup;
+        add_volume(world, other);
+    }
     if (opt.preboot) {
         Volume volume = add_volume(world, dest_preboot);
         fill_dest_preboot(world.unmounted_folder(volume));
         if (opt.sealed) fill_dest_group_folders(world.unmounted_folder(volume), {});
+        if (opt.second_system) fill_other_system_folders(world.unmounted_folder(volume), {});
         if (opt.mounted) world.mount(volume);
     }
     if (opt.recovery) {
         Volume volume = add_volume(world, dest_recovery);
         fill_dest_recovery(world.unmounted_folder(volume));
         if (opt.sealed) fill_dest_group_folders({}, world.unmounted_folder(volume));
+        if (opt.second_system) fill_other_system_folders({}, world.unmounted_folder(volume));
         if (opt.mounted) world.mount(volume);
     }
 

@@ -233,10 +233,74 @@ TEST(DiskutilUpdatePreboot, NeedsMountedPrebootAndCanUnmountIt) {
                            "System/Library/Caches"));
 }
 
+// The tree as real machines print it: the drawing, the underlines as long as
+// their heads, the value columns, "Not Mounted", a system's sealed snapshot.
+TEST(DiskutilApfsList, PrintsTheContainerAsRealMachinesDo) {
+    SimWorld world({"--sealed", "--second-system"});
+    Result r = world.run(kDiskutil, {"apfs", "list", "disk3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string head =
+        "APFS Container (1 found)\n"
+        "|\n"
+        "+-- Container disk3 3E5A7C9B-1D2F-4C4E-8A6B-0D2F4A6C8E71\n"
+        "    ====================================================\n"
+        "    APFS Container Reference:     disk3\n"
+        "    Size (Capacity Ceiling):      1000204886016 B (1.0 TB)\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    const std::string volume =
+        "    +-> Volume disk3s4 A3C5E7F9-0B2D-4E6F-8A1C-3E5B7D9F1A57\n"
+        "    |   ---------------------------------------------------\n"
+        "    |   APFS Volume Disk (Role):   disk3s4 (System)\n"
+        "    |   Name:                      Other HD (Case-insensitive)\n"
+        "    |   Mount Point:               Not Mounted\n"
+        "    |   Capacity Consumed:         12819210240 B (12.8 GB)\n"
+        "    |   Sealed:                    No\n"
+        "    |   FileVault:                 No\n"
+        "    |\n";
+    EXPECT_NE(r.out.find(volume), std::string::npos) << r.out;
+    // The last volume's lines carry no stem.
+    const std::string last =
+        "    +-> Volume disk3s6 C8E0A2B4-D6F8-4A1C-9E3B-5D7F9A1C3E68\n"
+        "        ---------------------------------------------------\n"
+        "        APFS Volume Disk (Role):   disk3s6 (Data)\n";
+    EXPECT_NE(r.out.find(last), std::string::npos) << r.out;
+    for (const char* devid : {"disk3s1", "disk3s2", "disk3s3", "disk3s5"})
+        EXPECT_NE(r.out.find(std::string("+-> Volume ") + devid + " "), std::string::npos) << devid;
+
+    r = world.run(kDiskutil, {"apfs", "list", "disk1"});
+    const std::string snapshot =
+        "    |   Sealed:                    Yes\n"
+        "    |   FileVault:                 No\n"
+        "    |   |\n"
+        "    |   Snapshot:                  9A7C5E3B-1D2F-4A6B-8C0E-3F5A7B9D1C46\n"
+        "    |   Snapshot Disk:             disk1s1s1\n"
+        "    |   Snapshot Mount Point:      " +
+        world.var("source") +
+        "\n"
+        "    |   Snapshot Sealed:           Yes\n";
+    EXPECT_NE(r.out.find(snapshot), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("+-> Volume disk1s1s1"), std::string::npos) << "a snapshot is no volume";
+
+    // Every container: all but the last carry the stem.
+    r = world.run(kDiskutil, {"apfs", "list"});
+    EXPECT_EQ(r.out.rfind("APFS Containers (2 found)\n|\n+-- Container disk1 "
+                          "0C4E6A8B-2D1F-4B3C-9E5A-7C9B1D3F5A60\n|   ====",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\n|\n+-- Container disk3 "), std::string::npos);
+
+    for (const char* none : {"disk9", "disk3s1"}) {
+        r = world.run(kDiskutil, {"apfs", "list", none});
+        EXPECT_EQ(r.status, 1) << none;
+        EXPECT_EQ(r.out, "") << none;
+    }
+}
+
 TEST(Diskutil, UnknownVerbShowsUsage) {
     SimWorld world;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"eject", "disk3s1"}, {"apfs", "list"}, {"info"}}) {
+             {}, {"eject", "disk3s1"}, {"apfs", "list", "disk3", "disk1"}, {"info"}}) {
         Result r = world.run(kDiskutil, args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("sage"), std::string::npos) << r.err;

@@ -107,7 +107,9 @@ bool split_line(const std::string& line, std::string& key, std::string& value) {
         return s.substr(b, s.find_last_not_of(' ') - b + 1);
     };
     key = trim(line.substr(0, colon));
-    value = trim(line.substr(colon + 1));
+    // A value runs to the end of its line: a volume's name may end in spaces.
+    const size_t start = line.find_first_not_of(' ', colon + 1);
+    value = start == std::string::npos ? std::string() : line.substr(start);
     return true;
 }
 

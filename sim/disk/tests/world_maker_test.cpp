@@ -126,6 +126,44 @@ TEST(WorldMaker, OptionsVaryTheDestination) {
         EXPECT_TRUE(fs::is_regular_file(world.root() / "disks/disk3s2" / dest_group /
                                         "System/Library/CoreServices/boot.efi"));
         EXPECT_TRUE(fs::is_directory(world.root() / "disks/disk3s3" / dest_group));
+        EXPECT_EQ(world.info("disk1s1", "Sealed"), "Yes");
+        EXPECT_EQ(world.info("disk1s5", "Sealed"), "No");
+    }
+    {
+        // Another system in the destination's container, with its folders.
+        SimWorld world({"--second-system"});
+        const std::string group = "C8E0A2B4-D6F8-4A1C-9E3B-5D7F9A1C3E68";
+        EXPECT_EQ(world.info("disk3s4", "APFS Volume Group"), group);
+        EXPECT_EQ(world.info("disk3s6", "Volume UUID"), group);
+        EXPECT_EQ(world.info("disk3s6", "Role"), "Data");
+        EXPECT_EQ(world.info("disk3s4", "Booter Disk"), "disk3s2");
+        EXPECT_TRUE(fs::is_regular_file(world.root() / "disks/disk3s2" / group /
+                                        "System/Library/CoreServices/boot.efi"));
+        EXPECT_TRUE(fs::is_directory(world.root() / "disks/disk3s3" /
+                                     "c8e0a2b4-d6f8-4a1c-9e3b-5d7f9a1c3e68"));
+    }
+}
+
+// A "/" in a volume's name shows as ":" in its mount point; spaces stay.
+TEST(WorldMaker, MountPointsKeepTheNameAsTheSystemShowsIt) {
+    for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"Pre/boot", "Pre:boot"}, {"Preboot  ", "Preboot  "}}) {
+        SimWorld world;
+        const fs::path info = world.root() / "info/disk3s2";
+        std::string listing = read_text(info);
+        const std::string head = "   Volume Name:" + std::string(30 - 15, ' ');
+        const std::string line = head + "Preboot\n";
+        ASSERT_NE(listing.find(line), std::string::npos) << listing;
+        listing.replace(listing.find(line), line.size(), head + name + "\n");
+        write_text(info, listing);
+
+        ASSERT_EQ(world.run(kDiskutil, {"mount", "disk3s2"}).status, 0);
+        const std::string mount_point = (world.root() / "Volumes" / folder).string();
+        EXPECT_EQ(world.info("disk3s2", "Volume Name"), name);
+        EXPECT_EQ(world.info("disk3s2", "Mount Point"), mount_point);
+        EXPECT_TRUE(fs::is_directory(mount_point));
+        Result r = world.run(kDiskutil, {"info", mount_point});
+        EXPECT_NE(r.out.find("disk3s2"), std::string::npos) << folder;
     }
 }
 

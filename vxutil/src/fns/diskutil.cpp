@@ -36,9 +36,13 @@ void build_hashmap(std::string text, VolumeInfo& map) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, colon);
+        // The value runs to the end of the line, colons and trailing spaces
+        // included: a volume's name, and so its mount point, may hold both.
+        // Only the spaces that align it to its column go.
         std::string_view value = line.substr(colon + 1);
-        value = value.substr(0, value.find(':'));  // a further colon ends the value
-        map.insert_or_assign(std::string(trim_space(key)), std::string(trim_space(value)));
+        const std::string_view trimmed = trim_space(value);
+        value.remove_prefix(trimmed.empty() ? value.size() : trimmed.data() - value.data());
+        map.insert_or_assign(std::string(trim_space(key)), std::string(value));
     }
 }
 

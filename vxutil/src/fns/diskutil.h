@@ -20,7 +20,9 @@ std::optional<std::string> try_diskutil(std::vector<std::string> args);
 // The same, with empty text after a failure status.
 std::string run_diskutil(std::vector<std::string> args);
 
-// Adds the "Key: value" lines of a listing to the map; a later line wins.
+// Adds the "Key: value" lines of a listing to the map; a later line wins. A
+// key is the text before the line's first colon, trimmed; its value is all
+// the text after it, less the white space at its start.
 void build_hashmap(std::string text, VolumeInfo& map);
 
 // The value of a key, or nullptr.

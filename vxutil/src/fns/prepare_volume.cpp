@@ -54,6 +54,29 @@ RealFolder open_mount_point(const std::string& mount_point, const std::string& v
     return folder;
 }
 
+// Stops the run unless the disk utility describes the opened folder's path as
+// the root of the volume whose listing is `info`, and the path still leads to
+// the folder that was opened: a mount point read wrongly, or a folder of
+// another volume given as one, would lead every later step elsewhere.
+void confirm_volume_root(const RealFolder& folder, const VolumeInfo& info,
+                         const std::string& volume_id) {
+    const auto refuse = [&](const std::string& why) {
+        stop("vxutil: Unusable mount point " + debug_quote(folder.path()) + " of volume " +
+             debug_quote(volume_id) + ": " + why);
+    };
+    const std::string* device = find_key(info, "Device Identifier");
+    if (device == nullptr || device->empty()) refuse("the volume's listing names no device");
+    VolumeInfo at_path;
+    build_hashmap(run_diskutil({"info", folder.path()}), at_path);
+    const std::string* found = find_key(at_path, "Device Identifier");
+    if (found == nullptr) refuse("not the root of a volume");
+    if (*found != *device) refuse("the root of another volume, " + debug_quote(*found));
+    struct stat opened, now;
+    if (::fstat(folder.fd(), &opened) != 0 || ::lstat(folder.path().c_str(), &now) != 0 ||
+        opened.st_dev != now.st_dev || opened.st_ino != now.st_ino)
+        refuse("replaced while it was looked at");
+}
+
 // Mounts the hidden volume if needed and opens its folder.
 RealFolder mount_hidden_volume(const std::string& volume_id, const Protected& protect) {
     VolumeInfo info;
@@ -79,7 +102,9 @@ RealFolder mount_hidden_volume(const std::string& volume_id, const Protected& pr
     // them at the top of the startup disk.
     if (mount_point->empty())
         stop("vxutil: Volume " + debug_quote(volume_id) + " has no mount point");
-    return open_mount_point(*mount_point, volume_id, protect);
+    RealFolder folder = open_mount_point(*mount_point, volume_id, protect);
+    confirm_volume_root(folder, info, volume_id);
+    return folder;
 }
 
 // Makes sure the volume root directory is a real folder on the volume.
@@ -110,11 +135,18 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
     run_diskutil({"unmount", volume_id});
 }
 
-// Volume IDs name a device with or without its "/dev/" folder.
-bool same_volume_id(std::string_view a, std::string_view b) {
-    for (std::string_view* id : {&a, &b})
-        if (id->substr(0, 5) == "/dev/") id->remove_prefix(5);
-    return a == b;
+// Clears the immutable flags of the destination's own Recovery folder, which
+// the copy overwrites. Nothing else on the volume is unlocked: the other
+// folders there belong to other systems, or to none, and stay as they are.
+void unlock_recovery_folder(const RealFolder& volume, const std::string& volume_uuid) {
+    const RealFolder own = volume.child(volume_uuid);
+    refuse_link(own);
+    static const std::string chflags = system_program("/usr/bin/chflags");
+    // With -R and no -H or -L, chflags follows no link below the folder.
+    const RunResult r = run_program(chflags, {"-R", "nouchg", own.path()}, Keep::nothing);
+    if (r.spawn_error != 0)
+        fatal("vxutil: Failed to unlock files on destination recovery volume: " +
+              os_error(r.spawn_error));
 }
 
 }  // namespace
@@ -125,12 +157,19 @@ void refuse_link(const RealFolder& folder) {
 }
 
 std::vector<std::string> kept_uuids(const std::string& source_uuid, const VolumeInfo& source_info,
-                                    const VolumeInfo& destination_info) {
+                                    const VolumeInfo& destination_info,
+                                    const std::vector<ContainerVolume>& container) {
     std::vector<std::string> kept{source_uuid};
     for (const VolumeInfo* info : {&source_info, &destination_info}) {
         const std::string* group = find_key(*info, "APFS Volume Group");
         if (group != nullptr && is_uuid_name(*group)) kept.push_back(*group);
     }
+    // The destination's own UUID is kept in its own letter case only (the
+    // clean-up compares it byte for byte): in another, it names no system.
+    const std::string* destination_uuid = find_key(destination_info, "Volume UUID");
+    for (const ContainerVolume& volume : container)
+        if (destination_uuid == nullptr || !same_uuid(volume.uuid, *destination_uuid))
+            kept.push_back(volume.uuid);
     return kept;
 }
 
@@ -182,20 +221,12 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
         mount_point = volume.path();
         if (is_source) return {mount_point + "/" + volume_uuid, volume_id};
 
-        if (role_key == "Recovery Disk") {
-            static const std::string chflags = system_program("/usr/bin/chflags");
-            const RunResult r = run_program(chflags, {"-R", "nouchg", mount_point}, Keep::nothing);
-            if (r.spawn_error != 0)
-                fatal("vxutil: Failed to unlock files on destination recovery volume: " +
-                      os_error(r.spawn_error));
-        }
-
-        // A hidden volume of the running system's own container keeps what it holds.
-        const std::string* source_id = find_key(protect.source_info, role_key);
-        if (source_id == nullptr || !same_volume_id(*source_id, volume_id))
+        // Hidden volumes that the source's system uses too keep what they hold.
+        if (!protect.shares_container)
             remove_other_volume_folders(volume, volume_uuid, protect.kept_uuids);
 
         make_volume_root(volume, volume_uuid, role_key);
+        if (role_key == "Recovery Disk") unlock_recovery_folder(volume, volume_uuid);
     }
 
     if (role_key == "Recovery Disk") {

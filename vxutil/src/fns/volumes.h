@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
 #include "diskutil.h"
 #include "files.h"
 
@@ -18,22 +19,27 @@ struct RecoverySourceInfo {
 };
 
 // What no step on a hidden volume may harm: neither volume's own folder may
-// serve as a hidden volume's mount point, the folders of the systems in play
-// stay on every hidden volume, and a hidden volume that the source volume uses
-// too (a clone within the startup container) loses nothing.
+// serve as a hidden volume's mount point, the folders of every system of the
+// destination's container and of the systems in play stay on every hidden
+// volume, and hidden volumes that the source volume uses too (a clone within
+// the startup container) lose nothing.
 struct Protected {
     const std::string& source;       // the source argument
     const std::string& destination;  // the destination argument
-    // The source's UUID and the volume groups of both listings: a system of a
-    // volume group has its hidden volumes' folders named by the group.
+    // Named by kept_uuids.
     const std::vector<std::string>& kept_uuids;
-    const VolumeInfo& source_info;
+    // The source volume is one of the destination's container.
+    bool shares_container;
 };
 
-// The UUIDs whose folders the clean-up keeps besides the volume's own: the
-// source's, and the "APFS Volume Group" of each listing that has one.
+// The UUIDs whose folders the clean-up keeps besides the destination's own:
+// the source's, the "APFS Volume Group" of each listing that has one (a
+// system of a volume group has its hidden volumes' folders named by the
+// group), and every volume of the destination's container but the destination
+// itself (each group's Data volume among them, whose UUID is the group's).
 std::vector<std::string> kept_uuids(const std::string& source_uuid, const VolumeInfo& source_info,
-                                    const VolumeInfo& destination_info);
+                                    const VolumeInfo& destination_info,
+                                    const std::vector<ContainerVolume>& container);
 
 // Creates the Preboot and Recovery volumes that the destination's container lacks.
 // True when a creation command was run.
