@@ -77,8 +77,8 @@ TEST_F(Volumes, AWholeRunCleansFillsAndBlessesTheDestination) {
                            "diskutil | mount | disk3s3",
                            "diskutil | info | disk3s3",
                            "chflags | -R | nouchg | " + recovery,
-                           "cp | -pfR | W/Volumes/Recovery/" + source_uuid + "/ | " + recovery +
-                               "/" + destination_uuid,
+                           // started in the destination's folder on its Recovery volume
+                           "cp | -pfR | W/Volumes/Recovery/" + source_uuid + "/ | .",
                            "diskutil | unmount | disk1s3",
                            "diskutil | unmount | disk3s3",
                            "bless | --folder | W/Volumes/Backup/System/Library/CoreServices | "
