@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     fns::prepare_volume("Recovery Disk", std::move(recovery_source), destination_uuid, destination,
                         destination_info, false, protect);
 
+    fns::say_held_lines();
     fns::bless_dest_vol(destination + "/System/Library/CoreServices");
     fns::finish(0);
 }

@@ -264,15 +264,6 @@ TEST_F(UntrustedDisk, CraftedListingsAndDisks) {
          "vxutil: Refusing to write through the link \"" + preboot +
              "/System/Library/CoreServices\"",
          preboot_done},
-        {"a dangling link as the Preboot boot file",
-         {},
-         [&](UntrustedDisk& t) {
-             link(t.outside / "boot.efi",
-                  t.disk("disk3s2") / dst / "System/Library/CoreServices/boot.efi");
-         },
-         1,
-         "vxutil: Unable to copy boot.efi to Preboot volume: File exists (os error 17)",
-         preboot_done},
     };
 
     for (const auto& c : cases) {

@@ -81,8 +81,8 @@ TEST_F(Volumes, AWholeRunCleansFillsAndBlessesTheDestination) {
                            "diskutil | info | disk3s3",
                            "diskutil | info | " + recovery,
                            "chflags | -R | nouchg | " + recovery + "/" + destination_uuid,
-                           "cp | -pfR | W/Volumes/Recovery/" + source_uuid + "/ | " + recovery +
-                               "/" + destination_uuid,
+                           // started in the destination's folder on its Recovery volume
+                           "cp | -pfR | W/Volumes/Recovery/" + source_uuid + "/ | .",
                            "diskutil | unmount | disk1s3",
                            "diskutil | unmount | disk3s3",
                            "bless | --folder | W/Volumes/Backup/System/Library/CoreServices | "

@@ -97,6 +97,25 @@ void kill_caller(const World& world) {
     std::atexit(mark_caller_killed);
 }
 
+// Where a held call waits and says that it has done its work.
+fs::path held_marker, held_until;
+
+void hold_at_exit() {
+    try {
+        write_file(held_marker, "");
+    } catch (const SimError&) {
+    }
+    for (int i = 0; i < 6000 && !exists_no_follow(held_until); ++i) ::usleep(10000);
+}
+
+// A tool slow to finish: it does its work, then leaves WORLD/held behind and
+// waits until the world holds `name` (at most 60 seconds) before it exits.
+void hold(const World& world, const std::string& name) {
+    held_marker = world.root() / "held";
+    held_until = world.root() / name;
+    std::atexit(hold_at_exit);
+}
+
 [[noreturn]] void act(const std::string& action, const Call& call, const std::string& where) {
     long long value = 0;
     if (action.rfind("exit ", 0) == 0 && parse_number(action.substr(5), value) && value < 256) {
@@ -159,6 +178,11 @@ void apply_fail_rules(const World& world, const Call& call, long long number) {
         if (action.rfind("wait ", 0) == 0 && action.size() > 5 &&
             action.find('/') == std::string::npos) {
             wait_for(world, action.substr(5));
+            return;
+        }
+        if (action.rfind("hold ", 0) == 0 && action.size() > 5 &&
+            action.find('/') == std::string::npos) {
+            hold(world, action.substr(5));
             return;
         }
         act(action, call, where);

@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The world already holds the file waited for: the call does its work,
         // and no later rule applies to it.
         RuleCase{"WaitThenWork", "diskutil\tmount\twait calls.log\ndiskutil\texit 5\n", 0, 0},
+        RuleCase{"WorkThenHold", "diskutil\tmount\thold calls.log\ndiskutil\texit 5\n", 0, 0},
         RuleCase{"CommentsAndCrLf", "# diskutil\texit 3\r\n\r\ndiskutil\tmount\texit 3\r\n", 3, 0}),
     [](const testing::TestParamInfo<RuleCase>& param) { return std::string(param.param.name); });
 

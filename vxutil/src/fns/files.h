@@ -75,16 +75,45 @@ int read_names(int folder_fd, std::vector<std::string>& names);
 // of the first failure.
 int remove_tree_at(int dir_fd, const char* name);
 
-// Copies the bytes of the regular file `source` (a link to one is followed) to
-// the new file `target` in the open folder `target_dir_fd` (or AT_FDCWD), which
-// must not exist yet, not even as a link, and gives it the source's permission
-// bits. The copy is written under a temporary name in the same folder (see
-// remove_partial_copy), flushed to the disk, renamed into place, never over an
-// entry that has taken the name meanwhile, and the folder is flushed: a run cut
-// at any moment leaves the target whole or absent. On failure the temporary is
-// removed and `error` holds the error's description.
-bool copy_new_file(const std::string& source, int target_dir_fd, const std::string& target,
-                   std::string& error);
+// What a look through a tree met first (find_link_or_mount).
+struct TreeFinding {
+    enum class Kind { none, link, mount, error };
+    Kind kind = Kind::none;
+    std::string path;  // of what it met, from the folder the look started in
+    int error = 0;     // errno value, for Kind::error
+};
+
+// Looks through the entry `name` of the open folder `dir_fd` and, when it is a
+// folder, everything inside it, never following a link, for the first link and
+// the first folder of another mount (another file system, or a mount of any
+// folder, where the system tells it). The entries `passed_over` (paths from
+// `dir_fd`, such as "name/sub") are not looked at, nor is anything below them.
+// Names are looked at in sorted order, and the walk keeps as few descriptors
+// as remove_tree_at. Ends at the first finding, or at the first failure.
+TreeFinding find_link_or_mount(int dir_fd, const std::string& name,
+                               const std::vector<std::string>& passed_over = {});
+
+// Why the entry `name` of the open folder `dir_fd` is not a regular file (a
+// link is not one) holding exactly the bytes of the open regular file
+// `source_fd`, as a text such as "it is a link" or "its bytes differ"; empty
+// when it is one. Reads by offset: the descriptors' own offsets stay.
+std::string file_difference(int source_fd, int dir_fd, const std::string& name);
+
+// What place_copy did.
+enum class Placed { kept, copied, failed };
+
+// Makes the entry `target` of the open folder `dir_fd` a regular file holding
+// exactly the bytes of the regular file `source` (a link to one is followed).
+// A regular file that holds them already is kept as it is. Anything else is
+// replaced: the copy is written under a temporary name in the same folder (see
+// remove_partial_copy), flushed to the disk with the source's permission bits,
+// renamed over what was there (a file or a link is replaced in one step, and
+// never written through; a folder is removed first, as remove_tree_at removes
+// it) and the folder is flushed: a run cut at any moment leaves the target as
+// it was, absent, or whole. On failure the temporary is removed and `error`
+// holds the error's description.
+Placed place_copy(const std::string& source, int dir_fd, const std::string& target,
+                  std::string& error);
 
 // Waits until what the open file or folder holds is on the disk, not only in
 // the cache. Returns 0 or the errno value.
@@ -95,9 +124,26 @@ int flush_to_disk(int fd);
 // files do, and this returns 0.
 int flush_folder_to_disk(int dir_fd);
 
-// Removes what an interrupted copy_new_file to `target` left under its
-// temporary name (a link as a link); nothing when there is none.
-void remove_partial_copy(int target_dir_fd, const std::string& target);
+// The temporary name of a copy to `target` in the same folder: hidden.
+std::string temporary_name(const std::string& target);
+
+// The first way in which the folder open at `copy_fd` fails to hold what the
+// folder open at `source_fd` holds: an entry missing, of another kind (folder,
+// file, link, other), a file of another size, a link to another place, or a
+// file named boot.efi with other bytes. Folders are compared to the bottom,
+// never following a link, with a few descriptors open however deep they go;
+// entries the copy holds besides the source's are no difference. `path` is the
+// entry's path from the folders (empty for themselves), `why` says what
+// differs ("it is missing"), or is empty when nothing does.
+struct CopyDifference {
+    std::string path, why;
+};
+CopyDifference copy_difference(int source_fd, int copy_fd);
+
+// Removes whatever sits under the temporary name of a copy to `target`, as
+// remove_tree_at removes it: what an interrupted place_copy left, or anything
+// planted there. Returns 0 (also when there is nothing) or as remove_tree_at.
+int remove_partial_copy(int dir_fd, const std::string& target);
 
 // The copy's seam for tests: a test build of the tool sets it to cut a run
 // inside the copy, once the bytes are written and before they are flushed and

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "text.h"
 
@@ -73,6 +75,24 @@ char32_t reordering_character(std::string_view sequence) {
 
 void say(std::string_view line) {
     if (output_error == 0) write_line(STDOUT_FILENO, line);
+}
+
+namespace {
+
+std::vector<std::string>& held_lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+}  // namespace
+
+void hold_line(std::string line) {
+    held_lines().push_back(std::move(line));
+}
+
+void say_held_lines() {
+    for (const std::string& line : held_lines()) say(line);
+    held_lines().clear();
 }
 
 void stop(std::string_view line) {

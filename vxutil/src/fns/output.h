@@ -19,6 +19,12 @@ constexpr int kFatalStopStatus = 101;
 // Writes one line to standard output.
 void say(std::string_view line);
 
+// Keeps a line to be written later, by say_held_lines: what the run's checks
+// of its own work found is told together, just before the blessing. A run
+// that stops before then drops them (the next run checks again).
+void hold_line(std::string line);
+void say_held_lines();
+
 [[noreturn]] void stop(std::string_view line);
 [[noreturn]] void fatal(std::string_view message);
 // Ends the process with the status, or with 101 after a failed write (above).

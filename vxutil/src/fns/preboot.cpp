@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "files.h"
 #include "output.h"
@@ -8,9 +11,42 @@ namespace fns {
 
 namespace {
 
-// Gives the volume root directory a System/Library/CoreServices folder with a
-// boot.efi. Every level is reached from the volume root directory without
-// following a link, and nothing is written through one.
+constexpr const char* kBootFile = "boot.efi";
+
+// The update, a platform tool that runs as root, writes below the Preboot
+// folder (usr/, System/Library/Caches and more) without minding links: a link
+// anywhere in the folder could lead its writes elsewhere, and a file system
+// mounted in it is not the volume's. Either stops the run before the update.
+// The boot file and its temporary name are the run's own: whatever is there is
+// replaced or removed later without anything being followed.
+void refuse_links_and_mounts(const std::string& volume_root_directory) {
+    const std::size_t slash = volume_root_directory.rfind('/');
+    const std::string mount_point = volume_root_directory.substr(0, slash);
+    const std::string name = volume_root_directory.substr(slash + 1);
+    const std::string core_services = name + "/System/Library/CoreServices/";
+    const RealFolder volume(mount_point);
+    const TreeFinding found =
+        volume.ok() ? find_link_or_mount(
+                          volume.fd(), name,
+                          {core_services + kBootFile, core_services + temporary_name(kBootFile)})
+                    : TreeFinding{TreeFinding::Kind::error, "", volume.error()};
+    const std::string path = found.path.empty() ? mount_point : mount_point + "/" + found.path;
+    switch (found.kind) {
+        case TreeFinding::Kind::none:
+            return;
+        case TreeFinding::Kind::link:
+            stop("vxutil: Refusing to write through the link " + debug_quote(path));
+        case TreeFinding::Kind::mount:
+            stop("vxutil: Refusing to write into the file system mounted at " + debug_quote(path));
+        case TreeFinding::Kind::error:
+            stop("vxutil: Unable to look through " + debug_quote(path) + ": " +
+                 os_error(found.error));
+    }
+}
+
+// Gives the volume root directory a System/Library/CoreServices folder with
+// the system's boot.efi. Every level is reached from the volume root directory
+// without following a link, and nothing is written through one.
 void complete_core_services(const std::string& volume_path,
                             const std::string& volume_root_directory) {
     const RealFolder library = RealFolder(volume_root_directory).child("System").child("Library");
@@ -23,30 +59,37 @@ void complete_core_services(const std::string& volume_path,
              os_error(core_services.error()));
     if (core_services.created()) say("vxutil: Created Preboot CoreServices directory");
 
-    // What a run cut inside the copy left goes; the copy then starts afresh.
-    remove_partial_copy(core_services.fd(), "boot.efi");
-    struct stat st;
-    if (::fstatat(core_services.fd(), "boot.efi", &st, 0) == 0) return;
+    // Only the system's own boot file counts: anything else there (another
+    // file, a link, a folder) is replaced.
+    const std::string system_boot_file = volume_path + "/System/Library/CoreServices/boot.efi";
     std::string error;
-    if (!copy_new_file(volume_path + "/System/Library/CoreServices/boot.efi", core_services.fd(),
-                       "boot.efi", error))
+    const Placed placed = place_copy(system_boot_file, core_services.fd(), kBootFile, error);
+    if (placed == Placed::failed)
         stop("vxutil: Unable to copy boot.efi to Preboot volume: " + error);
+    if (placed == Placed::kept) return;
     // A CoreServices folder made by this run must last as the file in it does.
     if (core_services.created()) {
         if (const int e = flush_folder_to_disk(library.fd()); e != 0)
             stop("vxutil: Unable to copy boot.efi to Preboot volume: " + os_error(e));
     }
     say("vxutil: Copied boot.efi to Preboot volume");
+
+    // The copy, read back.
+    const Fd source(::open(system_boot_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::string why = source.get() < 0
+                                ? os_error(errno)
+                                : file_difference(source.get(), core_services.fd(), kBootFile);
+    if (!why.empty())
+        hold_line(
+            "vxutil: Verification failed: " + debug_quote(core_services.path() + "/" + kBootFile) +
+            " does not match " + debug_quote(system_boot_file) + ": " + why);
 }
 
 }  // namespace
 
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
                         const std::string& volume_root_directory) {
-    // The update, a tool that runs as root, writes below these folders: a link
-    // planted in their place would lead its writes elsewhere.
-    refuse_link(
-        RealFolder(volume_root_directory).child("System").child("Library").child("CoreServices"));
+    refuse_links_and_mounts(volume_root_directory);
     say(run_diskutil({"apfs", "updatePreboot", volume_path}));
 
     // The update may leave the Preboot volume unmounted.

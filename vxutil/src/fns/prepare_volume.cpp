@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -107,30 +108,63 @@ RealFolder mount_hidden_volume(const std::string& volume_id, const Protected& pr
     return folder;
 }
 
-// Makes sure the volume root directory is a real folder on the volume.
-void make_volume_root(const RealFolder& volume, const std::string& volume_uuid,
-                      const std::string& role_key) {
-    const RealFolder root = volume.child(volume_uuid, true);
+// Makes sure the volume root directory is a real folder on the volume, and
+// gives it back open.
+RealFolder make_volume_root(const RealFolder& volume, const std::string& volume_uuid,
+                            const std::string& role_key) {
+    RealFolder root = volume.child(volume_uuid, true);
     refuse_link(root);
     if (!root.ok())
         stop("vxutil: Unable to create " + role_key +
              " volume root directory: " + os_error(root.error()));
     if (root.created()) say("vxutil: Created " + debug_quote(root.path()));
+    return root;
+}
+
+// Holds back a line when the volume root directory at `mount_point` lacks
+// anything of the source's recovery folder, as the copy has left them.
+void check_recovery_copy(const std::string& source_folder, const std::string& mount_point,
+                         const std::string& volume_uuid) {
+    // Opened afresh by name: what the volume holds under it now is what counts.
+    const RealFolder copy = RealFolder(mount_point).child(volume_uuid);
+    // As cp takes it: a link to the folder is followed.
+    const Fd source(::open(source_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CopyDifference found;
+    if (!copy.ok()) {
+        found.why = copy.is_link() ? "it is a link" : os_error(copy.error());
+    } else if (source.get() < 0) {
+        found.why = "the source's cannot be read: " + os_error(errno);
+    } else {
+        found = copy_difference(source.get(), copy.fd());
+    }
+    if (found.why.empty()) return;
+    const std::string path = found.path.empty() ? copy.path() : copy.path() + "/" + found.path;
+    hold_line("vxutil: Verification failed: " + debug_quote(path) +
+              " does not match the source: " + found.why);
 }
 
 void populate_recovery(std::optional<RecoverySourceInfo> source, const std::string& volume_id,
-                       const std::string& mount_point, const std::string& volume_uuid) {
+                       const std::string& mount_point, const std::string& volume_uuid,
+                       RealFolder root) {
     if (!source) stop("vxutil: No recovery source info");
-    // cp writes wherever the target leads: it must still be the folder made above.
-    refuse_link(RealFolder(mount_point).child(volume_uuid));
     static const std::string cp = system_program("/bin/cp");
-    // The trailing "/" copies the folder's contents, not the folder itself.
-    const RunResult r = run_program(
-        cp, {"-pfR", source->folder + "/", mount_point + "/" + volume_uuid}, Keep::nothing);
+    // cp starts in the volume root directory, opened and checked above: the
+    // folder it fills cannot be swapped for a link on the way. The trailing
+    // "/" copies the folder's contents, not the folder itself.
+    RunResult r;
+    {
+        // Held only for the copy: it would keep the volume from being unmounted.
+        const RealFolder target = std::move(root);
+        r = run_program(cp, {"-pfR", source->folder + "/", "."}, Keep::nothing, target.fd());
+    }
     if (r.spawn_error != 0)
         fatal("vxutil: Failed to populate destination recovery volume: " + os_error(r.spawn_error));
     // A Recovery volume left empty or half filled is told, as a bless that failed is.
-    if (!r.status.success()) say("vxutil: Recovery copy failed: cp status " + r.status.describe());
+    if (!r.status.success()) {
+        say("vxutil: Recovery copy failed: cp status " + r.status.describe());
+    } else {
+        check_recovery_copy(source->folder, mount_point, volume_uuid);
+    }
     run_diskutil({"unmount", source->volume_id});
     run_diskutil({"unmount", volume_id});
 }
@@ -214,6 +248,7 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
     const std::string& volume_id = *found_id;
 
     std::string mount_point;
+    std::optional<RealFolder> recovery_root;
     {
         // Held only until the next disk utility call, which it could keep
         // from unmounting the volume.
@@ -225,12 +260,16 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
         if (!protect.shares_container)
             remove_other_volume_folders(volume, volume_uuid, protect.kept_uuids);
 
-        make_volume_root(volume, volume_uuid, role_key);
-        if (role_key == "Recovery Disk") unlock_recovery_folder(volume, volume_uuid);
+        RealFolder root = make_volume_root(volume, volume_uuid, role_key);
+        if (role_key == "Recovery Disk") {
+            unlock_recovery_folder(volume, volume_uuid);
+            recovery_root.emplace(std::move(root));
+        }
     }
 
     if (role_key == "Recovery Disk") {
-        populate_recovery(std::move(recovery_source), volume_id, mount_point, volume_uuid);
+        populate_recovery(std::move(recovery_source), volume_id, mount_point, volume_uuid,
+                          std::move(*recovery_root));
     } else if (role_key == "Booter Disk") {
         update_preboot_vol(volume_path, volume_id, mount_point + "/" + volume_uuid);
     }

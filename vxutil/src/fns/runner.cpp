@@ -76,6 +76,30 @@ struct SpawnAttributes {
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes); }
 };
 
+#ifndef VXUTIL_SPAWN_FCHDIR
+// Our own working folder set to `folder` (none: -1, nothing changes) until
+// restore() sets the earlier one back.
+struct WorkingFolder {
+    int saved = -1;
+    int error = 0;  // of setting it
+    explicit WorkingFolder(int folder) {
+        if (folder < 0) return;
+        saved = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (saved < 0 || ::fchdir(folder) != 0) error = errno;
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() {
+        if (saved >= 0) ::close(saved);
+    }
+    // 0, or the errno value of a failure to go back.
+    int restore() const {
+        if (saved < 0 || ::fchdir(saved) == 0) return 0;
+        return errno;
+    }
+};
+#endif
+
 // Reads both pipes side by side until both are closed, so that a child filling
 // one of them never blocks while we wait on the other. A null sink drops what
 // its pipe brings.
@@ -108,7 +132,8 @@ std::string ExitStatus::describe() const {
     return (by_signal ? "signal: " : "exit code: ") + std::to_string(number);
 }
 
-RunResult run_program(const std::string& path, const std::vector<std::string>& args, Keep keep) {
+RunResult run_program(const std::string& path, const std::vector<std::string>& args, Keep keep,
+                      int working_folder) {
     RunResult result;
     Pipe out, err;
     if ((result.spawn_error = out.open()) != 0 || (result.spawn_error = err.open()) != 0)
@@ -128,9 +153,30 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
     const SpawnAttributes attributes;
 
     pid_t pid = 0;
+#ifdef VXUTIL_SPAWN_FCHDIR
+    if (working_folder >= 0 && (result.spawn_error = ::posix_spawn_file_actions_addfchdir_np(
+                                    &sa.actions, working_folder)) != 0)
+        return result;
     // Returns the error number, also of a failed exec; it does not set errno.
     result.spawn_error = ::posix_spawn(&pid, path.c_str(), &sa.actions, &attributes.attributes,
                                        argv.data(), environ);
+#else
+    // The child starts in our working folder: it is the given one for the
+    // spawn alone. The tool starts children from one thread only.
+    const WorkingFolder in(working_folder);
+    if ((result.spawn_error = in.error) == 0)
+        result.spawn_error = ::posix_spawn(&pid, path.c_str(), &sa.actions, &attributes.attributes,
+                                           argv.data(), environ);
+    if (const int e = in.restore(); e != 0 && result.spawn_error == 0) {
+        // The child runs: it is waited for before the failure is told.
+        out.close_write();
+        err.close_write();
+        drain(out, err, nullptr, nullptr);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        result.spawn_error = e;
+    }
+#endif
     if (result.spawn_error != 0) return result;
 
     out.close_write();

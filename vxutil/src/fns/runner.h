@@ -30,9 +30,11 @@ enum class Keep { nothing, out, out_and_err };
 
 // Starts the program at an absolute path (no shell, no search path) with the
 // arguments, an empty standard input, both output streams captured and SIGPIPE
-// at its default; waits for it.
+// at its default; waits for it. With `working_folder` (an open folder), the
+// child starts in that folder, whatever its path names by then; a failure to
+// set it is a failure to start (spawn_error).
 RunResult run_program(const std::string& path, const std::vector<std::string>& args,
-                      Keep keep = Keep::out);
+                      Keep keep = Keep::out, int working_folder = -1);
 
 // The path of a platform program: the build's system root, then the platform
 // path. Fixed when the program is built (see system_root.cpp), never taken from
