@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +17,12 @@
 namespace vx::test {
 
 using namespace std::chrono_literals;
+
+// The fake clock's start: 2026-03-05 09:07 UTC.
+inline constexpr std::time_t kFifthOfMarch0907 = 1772701620;
+inline std::time_t someTime() {
+    return kFifthOfMarch0907;
+}
 
 class TempFolder {
   public:

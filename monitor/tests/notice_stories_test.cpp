@@ -10,10 +10,6 @@
 namespace vx::test {
 namespace {
 
-std::time_t someTime() {
-    return 1772701620;  // the fake clock's start: 2026-03-05 09:07 UTC
-}
-
 class NoticeTest : public MonitorTest {
   protected:
     NoticeTest() {

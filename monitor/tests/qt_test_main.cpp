@@ -3,6 +3,11 @@
 
 #include <QGuiApplication>
 
+#include "log.h"
+
+// The shared Qt library's messages, as the widget tests have them.
+Q_LOGGING_CATEGORY(lcMonitor, "vx.monitor", QtWarningMsg)
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -7,10 +7,6 @@
 namespace vx::test {
 namespace {
 
-std::time_t someTime() {
-    return 1772701620;
-}
-
 TEST_F(MonitorTest, IdleAtStartUpThenARunIsSeenWithinTwoSecondsOfItsPidFile) {
     launch();
     EXPECT_EQ(statusItemImage(), "vx.tiff");

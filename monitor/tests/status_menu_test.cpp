@@ -9,8 +9,6 @@
 namespace vx::test {
 namespace {
 
-constexpr std::time_t kFifthOfMarch0907 = 1772701620;  // 09:07 UTC
-
 class StatusMenuTest : public MonitorTest {
   protected:
     StatusMenuTest() {

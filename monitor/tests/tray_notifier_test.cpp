@@ -9,7 +9,7 @@
 namespace vx {
 namespace {
 
-class RecordingDelegate : public UserNotificationCenterDelegate {
+class ClickRecorder : public UserNotificationCenterDelegate {
   public:
     void userNotificationCenterDidActivateNotification(const UserNotification& n) override {
         clicked.push_back(n.identifier + " " + n.subtitle);
@@ -42,7 +42,7 @@ class TrayNotifierTest : public ::testing::Test {
     void click() { emit icon.messageClicked(); }
 
     QSystemTrayIcon icon;
-    RecordingDelegate delegate;
+    ClickRecorder delegate;
     TrayNotifier notifier;
 };
 
@@ -79,7 +79,7 @@ TEST_F(TrayNotifierTest, ClicksOfAnIconNoLongerUsedAreIgnored) {
 }
 
 TEST(TrayNotifier, DeliversWithoutAnIconAndOutlivesItsIcon) {
-    RecordingDelegate delegate;
+    ClickRecorder delegate;
     TrayNotifier notifier;
     notifier.setDelegate(&delegate);
     UserNotification n = notice("Succeeded");

@@ -14,8 +14,6 @@
 namespace vx::test {
 namespace {
 
-constexpr std::time_t kFifthOfMarch0907 = 1772701620;
-
 class VorlixWindowTest : public MonitorTest {
   protected:
     std::string listerCommand() const {

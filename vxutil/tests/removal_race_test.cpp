@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kStale = "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42";
-const char* const kOwn = "B7D2E9A4-61C3-4F58-8A0D-2E94C17F5B36";
+const char* const kOwnFolder = "B7D2E9A4-61C3-4F58-8A0D-2E94C17F5B36";
 
 // Sends standard output to /dev/null while it lives (the clean-up reports each removal).
 class QuietStdout {
@@ -60,7 +60,7 @@ TEST(RemovalRace, ALinkSwappedInDuringTheCleanUpIsNeverFollowed) {
 
     QuietStdout quiet;
     for (int trial = 0; trial < 1000; ++trial) {
-        fs::create_directories(vol / kOwn);
+        fs::create_directories(vol / kOwnFolder);
         make_tree(vol / kStale);
         std::atomic<bool> done{false};
         // Odd trials swap the top-level folder, even ones a folder inside it.
@@ -78,12 +78,12 @@ TEST(RemovalRace, ALinkSwappedInDuringTheCleanUpIsNeverFollowed) {
                 ::rename(stash.c_str(), target.c_str());
             }
         });
-        fns::remove_other_volume_folders(vol.string(), kOwn, kOwn);
+        fns::remove_other_volume_folders(vol.string(), kOwnFolder, kOwnFolder);
         done = true;
         swapper.join();
 
         ASSERT_EQ(count_entries(canary), canary_entries) << "trial " << trial;
-        ASSERT_TRUE(fs::is_directory(vol / kOwn));
+        ASSERT_TRUE(fs::is_directory(vol / kOwnFolder));
         fs::remove_all(vol);
     }
     fs::remove_all(root);

@@ -9,10 +9,6 @@ bool operator<(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 timespec changeTime(const struct stat& st) {
 #ifdef __APPLE__
     return st.st_ctimespec;
@@ -22,6 +18,10 @@ timespec changeTime(const struct stat& st) {
 }
 
 }  // namespace
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 timespec modificationTime(const struct stat& st) {
 #ifdef __APPLE__

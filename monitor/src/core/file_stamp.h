@@ -32,6 +32,9 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const;
 };
 
+// Whether two file times are the same to the nanosecond.
+bool sameTime(const timespec& a, const timespec& b);
+
 // The modification time that stat reports (its field is named differently on macOS).
 timespec modificationTime(const struct stat& st);
 

@@ -18,10 +18,6 @@ constexpr std::string_view kSuccess = "SUCCESS";
 constexpr std::size_t kFileTailBytes = 64;
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 HistoryCounter::HistoryCounter(std::string path) : path_(std::move(path)) {}
