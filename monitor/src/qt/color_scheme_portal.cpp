@@ -12,7 +12,7 @@ namespace vx {
 namespace {
 
 const QString kPortal = "org.freedesktop.portal.Desktop";
-const QString kPath = "/org/freedesktop/portal/desktop";
+const QString kPortalPath = "/org/freedesktop/portal/desktop";
 const QString kSettings = "org.freedesktop.portal.Settings";
 const QString kGroup = "org.freedesktop.appearance";
 const QString kKey = "color-scheme";
@@ -41,9 +41,9 @@ void apply(ColorScheme scheme) {
 ColorSchemePortal::ColorSchemePortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(kPortal, kPath, kSettings, "SettingChanged", this,
+    bus.connect(kPortal, kPortalPath, kSettings, "SettingChanged", this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortal, kPath, kSettings, "Read");
+    QDBusMessage read = QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings, "Read");
     read << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
