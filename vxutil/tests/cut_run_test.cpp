@@ -18,28 +18,6 @@ namespace {
 
 class CutRun : public World {
   protected:
-    // Every volume's listing (mount state and mount point) and files (kinds,
-    // modes, link targets and contents), and what was blessed.
-    std::string machine() const {
-        std::ostringstream out;
-        for (const auto& entry : fs::directory_iterator(world / "info")) {
-            const std::string devid = entry.path().filename().string();
-            out << w(read_file(entry.path()));
-            const fs::path folder = volume_folder(devid);
-            for (const auto& rel : tree(folder)) {
-                const fs::path p = folder / rel;
-                const auto st = fs::symlink_status(p);
-                out << devid << '/' << rel << ' ' << static_cast<int>(st.type()) << ' '
-                    << static_cast<unsigned>(st.permissions()) << ' '
-                    << (fs::is_symlink(st) ? fs::read_symlink(p).string() : "") << ' '
-                    << std::hash<std::string>{}(fs::is_regular_file(st) ? read_file(p) : "")
-                    << '\n';
-            }
-        }
-        out << "blessed: " << w(read_file(world / "blessed"));
-        return out.str();
-    }
-
     // The call whose caller was killed goes on by itself: its work is part of
     // what the next run meets.
     bool wait_for_orphaned_call() const {

@@ -160,4 +160,35 @@ fs::path World::volume_folder(const std::string& devid) const {
     return volume ? sim.contents(*volume) : fs::path();
 }
 
+std::string World::machine() const {
+    std::ostringstream out;
+    for (const auto& entry : fs::directory_iterator(world / "info")) {
+        const std::string devid = entry.path().filename().string();
+        out << w(read_file(entry.path()));
+        const fs::path folder = volume_folder(devid);
+        for (const auto& rel : tree(folder)) {
+            const fs::path p = folder / rel;
+            const auto st = fs::symlink_status(p);
+            out << devid << '/' << rel << ' ' << static_cast<int>(st.type()) << ' '
+                << static_cast<unsigned>(st.permissions()) << ' '
+                << (fs::is_symlink(st) ? fs::read_symlink(p).string() : "") << ' '
+                << std::hash<std::string>{}(fs::is_regular_file(st) ? read_file(p) : "") << '\n';
+        }
+    }
+    out << "blessed: " << w(read_file(world / "blessed"));
+    return out.str();
+}
+
+Lines own_lines(const std::string& out) {
+    Lines lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("vxutil: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+bool contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 }  // namespace e2e

@@ -46,6 +46,10 @@ class World : public ::testing::Test {
     void show_key(const std::string& devid, const std::string& key, const std::string& value) const;
     // Where the volume's files are now, by the world's truth.
     fs::path volume_folder(const std::string& devid) const;
+    // Every volume's listing (mount state and mount point) and files (kinds,
+    // modes, link targets and contents), and what was blessed: what two runs
+    // that should end alike are compared by.
+    std::string machine() const;
 
     fs::path tmp, world, installed_tool;
     std::string source, destination, source_uuid, destination_uuid;
@@ -58,5 +62,10 @@ void write_file(const fs::path& p, const std::string& text);
 std::vector<std::string> tree(const fs::path& root);
 // The last line of a text that is not empty.
 std::string last_line(const std::string& text);
+
+using Lines = std::vector<std::string>;
+// The lines the tool wrote itself (the update's passed-on output left out).
+Lines own_lines(const std::string& out);
+bool contains(const Lines& lines, const std::string& line);
 
 }  // namespace e2e

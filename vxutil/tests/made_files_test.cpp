@@ -17,20 +17,6 @@
 namespace e2e {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines own_lines(const std::string& out) {
-    Lines lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("vxutil: ", 0) == 0) lines.push_back(line);
-    return lines;
-}
-
-bool contains(const Lines& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // Waits until the path exists, for at most 30 seconds.
 bool appears(const fs::path& path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

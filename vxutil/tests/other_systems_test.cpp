@@ -15,8 +15,6 @@
 namespace e2e {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const char* const kOtherGroup = "C8E0A2B4-D6F8-4A1C-9E3B-5D7F9A1C3E68";
 const char* const kOtherGroupLower = "c8e0a2b4-d6f8-4a1c-9e3b-5d7f9a1c3e68";
 const char* const kOtherSystemLower = "a3c5e7f9-0b2d-4e6f-8a1c-3e5b7d9f1a57";
@@ -38,25 +36,6 @@ int immutable(const fs::path& path, int set = -1) {
 
 class OtherSystems : public World {
   public:
-    // Every volume's files wherever they are mounted (kinds, modes, link
-    // targets, contents), and each listing: what a stop must leave as it was.
-    std::string machine() const {
-        std::ostringstream out;
-        for (const auto& entry : fs::directory_iterator(world / "info")) {
-            const std::string devid = entry.path().filename().string();
-            out << w(read_file(entry.path()));
-            const fs::path folder = volume_folder(devid);
-            for (const auto& rel : tree(folder)) {
-                const fs::path p = folder / rel;
-                const auto st = fs::symlink_status(p);
-                out << devid << '/' << rel << ' ' << static_cast<int>(st.type()) << ' '
-                    << static_cast<unsigned>(st.permissions()) << ' '
-                    << std::hash<std::string>{}(fs::is_regular_file(st) ? read_file(p) : "")
-                    << '\n';
-            }
-        }
-        return out.str();
-    }
     // The files of one folder, with their contents.
     std::string files(const fs::path& folder) const {
         std::ostringstream out;

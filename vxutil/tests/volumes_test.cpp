@@ -15,21 +15,6 @@
 namespace e2e {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// The lines the tool wrote itself (the update's passed-on output left out).
-Lines own_lines(const std::string& out) {
-    Lines lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("vxutil: ", 0) == 0) lines.push_back(line);
-    return lines;
-}
-
-bool contains(const Lines& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // Sets or clears the immutable flag; false where the file system or our rights refuse it.
 bool set_immutable(const fs::path& path, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
