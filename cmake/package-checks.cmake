@@ -19,10 +19,16 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         "\"apt-get install dpkg-dev file\".")
     endif()
   endforeach()
-  # The package ships vxutil as Debian ships programs, linked dynamically.
-  if(CPACK_VX_STATIC_VXUTIL)
+  # Turned off (cpack -D ...), the Depends would name no library either.
+  if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     message(FATAL_ERROR
-      "vxutil is linked statically (VX_STATIC_VXUTIL=ON), which is for measuring only: "
-      "configure with -DVX_STATIC_VXUTIL=OFF to build the package.")
+      "CPACK_DEBIAN_PACKAGE_SHLIBDEPS is off: the package would name none of the "
+      "libraries it needs.")
+  endif()
+  # The package ships vxutil as Debian ships programs, linked dynamically.
+  if(CPACK_VX_VXUTIL_STATIC_FOR_MEASURING)
+    message(FATAL_ERROR
+      "vxutil is linked statically (VX_VXUTIL_STATIC_FOR_MEASURING=ON), which is for measuring only: "
+      "configure with -DVX_VXUTIL_STATIC_FOR_MEASURING=OFF to build the package.")
   endif()
 endif()
