@@ -355,6 +355,9 @@ fi
 vorlix_window_shown_after() { more_than '^vx.monitor: vorlix window shown' "$1"; }
 # close_vorlix_window: Escape, or the compositor's close, puts it away.
 close_vorlix_window() {
+    # Logged as shown is not yet mapped (a slow build lags): a close sent
+    # before the window is there would find nothing to close.
+    wait_for 10 window_geometry Vorlix || return 1
     if [[ "$VX_SESSION" == wayland ]]; then
         $VX_AS swaymsg -q '[title="^Vorlix$"] kill'
     else
