@@ -140,6 +140,7 @@ std::vector<fns::ContainerVolume> destination_container(const fns::VolumeInfo& d
               fns::debug_quote(*container));
 }
 
+// The volume has the role among its listed ones ("Data, User").
 bool has_role(const fns::ContainerVolume& volume, std::string_view role) {
     std::string_view roles = volume.roles;
     while (!roles.empty()) {
