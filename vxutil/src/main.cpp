@@ -12,6 +12,8 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fns/container.h"
@@ -138,6 +140,72 @@ std::vector<fns::ContainerVolume> destination_container(const fns::VolumeInfo& d
               fns::debug_quote(*container));
 }
 
+// The volume has the role among its listed ones ("Data, User").
+bool has_role(const fns::ContainerVolume& volume, std::string_view role) {
+    std::string_view roles = volume.roles;
+    while (!roles.empty()) {
+        const std::size_t comma = roles.find(',');
+        if (fns::trim_space(roles.substr(0, comma)) == role) return true;
+        roles = comma == std::string_view::npos ? std::string_view() : roles.substr(comma + 1);
+    }
+    return false;
+}
+
+// Stops the run unless the volume's own listing and the container's agree on
+// what it is: the block of its device must bear its UUID. A volume claiming
+// the UUID of another volume of the container would have that volume's
+// system's folders taken for its own.
+void confirm_listed_as(const fns::VolumeInfo& info, const char* which,
+                       const std::vector<fns::ContainerVolume>& container,
+                       const std::string& container_id) {
+    const std::string* uuid = fns::find_key(info, "Volume UUID");
+    const std::string* device = fns::find_key(info, "Device Identifier");
+    const std::string uuid_text = uuid == nullptr ? std::string() : *uuid;
+    const std::string device_text = device == nullptr ? std::string() : *device;
+    const auto entry = std::find_if(
+        container.begin(), container.end(),
+        [&](const fns::ContainerVolume& v) { return device != nullptr && v.device == *device; });
+    if (entry != container.end() && uuid != nullptr && fns::same_uuid(entry->uuid, *uuid)) return;
+    fns::stop(std::string("vxutil: ") + which + " volume " + fns::debug_quote(device_text) +
+              " with UUID " + fns::debug_quote(uuid_text) +
+              " is not listed as such in APFS container " + fns::debug_quote(container_id));
+}
+
+// Stops the run unless the destination's Preboot and Recovery volumes, as its
+// listing names them, are volumes of its container with those roles: every
+// step on them counts on the container's listing to know whose folders they
+// hold, and a volume of another container would lose its systems' folders.
+void confirm_hidden_volumes(const fns::VolumeInfo& destination,
+                            const std::vector<fns::ContainerVolume>& container,
+                            const std::string& container_id) {
+    const std::pair<const char*, const char*> wanted[] = {{"Booter Disk", "Preboot"},
+                                                          {"Recovery Disk", "Recovery"}};
+    for (const auto& [key, role] : wanted) {
+        const std::string* id = fns::find_key(destination, key);
+        if (id == nullptr) continue;  // told later, where the volume is needed
+        const auto listed_as = [&](const std::string& device) {
+            return std::any_of(container.begin(), container.end(),
+                               [&](const fns::ContainerVolume& v) {
+                                   return v.device == device && has_role(v, role);
+                               });
+        };
+        // Named otherwise than by its device (a device node, a mount point):
+        // the device is the one the disk utility gives for that name.
+        bool listed = listed_as(*id);
+        if (!listed &&
+            std::none_of(container.begin(), container.end(),
+                         [&](const fns::ContainerVolume& v) { return v.device == *id; })) {
+            const fns::VolumeInfo named = describe(*id);
+            const std::string* device = fns::find_key(named, "Device Identifier");
+            listed = device != nullptr && listed_as(*device);
+        }
+        if (!listed)
+            fns::stop(std::string("vxutil: The destination's ") + role + " volume " +
+                      fns::debug_quote(*id) + " is not a " + role + " volume of APFS container " +
+                      fns::debug_quote(container_id));
+    }
+}
+
 // The source is a volume of the destination's container, by what the listings
 // say it is: its hidden volumes are the destination's.
 bool shares_container(const fns::VolumeInfo& source,
@@ -202,6 +270,11 @@ int main(int argc, char** argv) {
     const std::string& source_uuid = volume_uuid(source_info, "source");
     const std::string& destination_uuid = volume_uuid(destination_info, "destination");
     const std::vector<fns::ContainerVolume> container = destination_container(destination_info);
+    const std::string& container_id = *fns::find_key(destination_info, "Part of Whole");
+    confirm_listed_as(destination_info, "Destination", container, container_id);
+    if (shares_container(source_info, container))
+        confirm_listed_as(source_info, "Source", container, container_id);
+    confirm_hidden_volumes(destination_info, container, container_id);
     const std::vector<std::string> kept =
         fns::kept_uuids(source_uuid, source_info, destination_info, container);
     const fns::Protected protect{source, destination, kept,

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -132,6 +133,106 @@ TEST_F(OtherSystems, AListingThatCannotBeReadStopsBeforeAnyChange) {
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(last_line(r.out), c.last) << c.what;
         EXPECT_EQ(machine(), before) << c.what;
+    }
+}
+
+// What the destination's listing says of itself and of its hidden volumes is
+// held against the container's listing: a crafted disk that names a volume of
+// another container, or takes another volume's UUID, stops the run before any
+// other system's folders are touched.
+TEST_F(OtherSystems, ClaimsTheContainerListingDoesNotBearStopBeforeAnyChange) {
+    struct Case {
+        const char* what;
+        const char* devid;
+        const char* key;
+        const char* value;
+        std::string last;
+    } cases[] = {
+        {"a Booter Disk of the source's container", "disk3s1", "Booter Disk", "disk1s2",
+         "vxutil: The destination's Preboot volume \"disk1s2\" is not a Preboot volume of APFS "
+         "container \"disk3\""},
+        {"a Recovery Disk of the source's container", "disk3s1", "Recovery Disk", "disk1s3",
+         "vxutil: The destination's Recovery volume \"disk1s3\" is not a Recovery volume of "
+         "APFS container \"disk3\""},
+        {"the container's Recovery volume as its Booter Disk", "disk3s1", "Booter Disk", "disk3s3",
+         "vxutil: The destination's Preboot volume \"disk3s3\" is not a Preboot volume of APFS "
+         "container \"disk3\""},
+        {"the container's Preboot volume as its Recovery Disk", "disk3s1", "Recovery Disk",
+         "disk3s2",
+         "vxutil: The destination's Recovery volume \"disk3s2\" is not a Recovery volume of "
+         "APFS container \"disk3\""},
+        {"the source's Preboot by its device node", "disk3s1", "Booter Disk", "/dev/disk1s2",
+         "vxutil: The destination's Preboot volume \"/dev/disk1s2\" is not a Preboot volume of "
+         "APFS container \"disk3\""},
+        {"a Booter Disk given by name", "disk3s1", "Booter Disk", "Preboot",
+         "vxutil: The destination's Preboot volume \"Preboot\" is not a Preboot volume of APFS "
+         "container \"disk3\""},
+        {"the UUID of the second system's Data volume", "disk3s1", "Volume UUID", kOtherGroup,
+         "vxutil: Destination volume \"disk3s1\" with UUID \"" + std::string(kOtherGroup) +
+             "\" is not listed as such in APFS container \"disk3\""},
+        {"the device of the second system", "disk3s1", "Device Identifier", "disk3s4", ""},
+        {"no device at all", "disk3s1", "Device Identifier", "", ""},
+        // A source that says it lies in the destination's container is held
+        // to the same.
+        {"a source taking a device of the container", "disk1s1", "Device Identifier", "disk3s6",
+         ""},
+    };
+    for (const auto& c : cases) {
+        make_world({"--second-system"});
+        show_key(c.devid, c.key, c.value);
+        const std::string before = machine();
+        const ToolRun r = run_normally();
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        if (!c.last.empty()) {
+            EXPECT_EQ(last_line(r.out), c.last) << c.what;
+        } else {
+            EXPECT_TRUE(last_line(r.out).find("is not listed as such in APFS container "
+                                              "\"disk3\"") != std::string::npos)
+                << c.what << "\n"
+                << r.out;
+        }
+        EXPECT_EQ(machine(), before) << c.what;
+    }
+}
+
+// cp writes into the destination's own Recovery folder as root: a link there
+// (or a mount) stops the run before the unlock and the copy, so nothing is
+// written where it leads.
+TEST_F(OtherSystems, ALinkInTheDestinationsRecoveryFolderStopsTheCopy) {
+    struct Case {
+        const char* what;
+        const char* link;    // in the destination's Recovery folder
+        const char* target;  // below the outside folder
+        const char* source;  // what the source's recovery folder holds there
+    } cases[] = {
+        {"a folder that leads outside", "sub", "", "sub/evil.conf"},
+        {"a file that leads outside", "boot.efi", "boot.efi", ""},
+        {"a link deeper down", "deep/er/sub", "", "deep/er/sub/evil.conf"},
+    };
+    for (const auto& c : cases) {
+        make_world();
+        const fs::path outside = tmp / "outside";
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        const fs::path own = disk("disk3s3") / destination_uuid;
+        fs::create_directories((own / c.link).parent_path());
+        fs::create_symlink(outside / c.target, own / c.link);
+        if (*c.source != 0)
+            write_file(disk("disk1s3") / source_uuid / c.source, "written through a link\n");
+
+        const ToolRun r = run_normally();
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        const std::string last = last_line(r.out);
+        const std::string tail = "/" + destination_uuid + "/" + c.link + "\"";
+        EXPECT_EQ(last.rfind("vxutil: Refusing to write through the link \"", 0), 0u)
+            << c.what << "\n"
+            << r.out;
+        EXPECT_EQ(last.substr(last.size() - std::min(last.size(), tail.size())), tail) << c.what;
+        EXPECT_EQ(tree(outside), std::vector<std::string>{}) << c.what;
+        for (const std::string& call : calls())
+            EXPECT_NE(call.rfind("cp", 0), 0u) << c.what << ": " << call;
     }
 }
 

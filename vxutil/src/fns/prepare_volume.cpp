@@ -169,6 +169,27 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
     run_diskutil({"unmount", volume_id});
 }
 
+// Stops the run on a link or a mount anywhere in the destination's own Recovery
+// folder: the unlock would cross into a mounted file system, and cp, which
+// writes into the folder as root, would write through a link to wherever it
+// leads. The folders the platform lays out there hold plain files only, so
+// neither is ever of its making.
+void refuse_links_and_mounts_in(const RealFolder& volume, const std::string& volume_uuid) {
+    const TreeFinding found = find_link_or_mount(volume.fd(), volume_uuid);
+    const std::string path = volume.path() + "/" + found.path;
+    switch (found.kind) {
+        case TreeFinding::Kind::none:
+            return;
+        case TreeFinding::Kind::link:
+            stop("vxutil: Refusing to write through the link " + debug_quote(path));
+        case TreeFinding::Kind::mount:
+            stop("vxutil: Refusing to write into the file system mounted at " + debug_quote(path));
+        case TreeFinding::Kind::error:
+            stop("vxutil: Unable to look through " + debug_quote(path) + ": " +
+                 os_error(found.error));
+    }
+}
+
 // Clears the immutable flags of the destination's own Recovery folder, which
 // the copy overwrites. Nothing else on the volume is unlocked: the other
 // folders there belong to other systems, or to none, and stay as they are.
@@ -262,6 +283,7 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
 
         RealFolder root = make_volume_root(volume, volume_uuid, role_key);
         if (role_key == "Recovery Disk") {
+            refuse_links_and_mounts_in(volume, volume_uuid);
             unlock_recovery_folder(volume, volume_uuid);
             recovery_root.emplace(std::move(root));
         }
