@@ -50,6 +50,7 @@ TEST_F(Volumes, AWholeRunCleansFillsAndBlessesTheDestination) {
     EXPECT_EQ(calls(), (Lines{
                            "diskutil | info | W/Volumes/Macintosh HD",
                            "diskutil | info | W/Volumes/Backup",
+                           "diskutil | apfs | list | disk1",
                            "diskutil | apfs | list | disk3",
                            "diskutil | info | disk3s2",
                            "diskutil | mount | disk3s2",
@@ -150,7 +151,7 @@ TEST_F(Volumes, MissingHiddenVolumesAreCreatedPrebootFirst) {
         const ToolRun r = run_normally();
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         Lines expected{"diskutil | info | W/Volumes/Macintosh HD",
-                       "diskutil | info | W/Volumes/Backup"};
+                       "diskutil | info | W/Volumes/Backup", "diskutil | apfs | list | disk1"};
         for (const auto& what : c.creations)
             expected.push_back("diskutil | apfs | addVolume | disk3 | APFS | " + what +
                                " | -nomount");
@@ -337,9 +338,11 @@ TEST_F(Volumes, APrebootThatTheUpdateUnmountsIsMountedAgain) {
 // The group layout: the hidden volumes' folders of a system in a volume group
 // are named by the group. The folders of both systems' groups stay, whichever
 // letter case they are in; other systems' folders go. Given the source's Data
-// volume, whose UUID names the group, the copy finds the recovery files.
+// volume, whose UUID names the group, the copy finds the recovery files (the
+// system is unsealed: a sealed one's Data volume stops the run).
 TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
     make_world({"--sealed"});
+    set_key("disk1s1", "Sealed", "No");
     const std::string source_group = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
     const std::string dest_group = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
     write_file(disk("disk3s3") / dest_group / "more", "x");
