@@ -62,6 +62,15 @@ void complete_core_services(const std::string& volume_path,
     // Only the system's own boot file counts: anything else there (another
     // file, a link, a folder) is replaced.
     const std::string system_boot_file = volume_path + "/System/Library/CoreServices/boot.efi";
+    // A link on the system's side could lead the copy to any file the run may
+    // read, and put it in the Preboot volume: none is followed.
+    std::string below = volume_path;
+    for (const char* name : {"System", "Library", "CoreServices", kBootFile}) {
+        below += std::string("/") + name;
+        struct stat st;
+        if (::lstat(below.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            stop("vxutil: Refusing to copy boot.efi through the link " + debug_quote(below));
+    }
     std::string error;
     const Placed placed = place_copy(system_boot_file, core_services.fd(), kBootFile, error);
     if (placed == Placed::failed)
@@ -75,7 +84,8 @@ void complete_core_services(const std::string& volume_path,
     say("vxutil: Copied boot.efi to Preboot volume");
 
     // The copy, read back.
-    const Fd source(::open(system_boot_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Fd source(
+        ::open(system_boot_file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const std::string why = source.get() < 0
                                 ? os_error(errno)
                                 : file_difference(source.get(), core_services.fd(), kBootFile);
