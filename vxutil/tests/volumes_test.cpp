@@ -410,5 +410,33 @@ TEST_F(Volumes, AFolderThatCannotBeRemovedIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(lines.back(), "vxutil: bless status exit code: 0");
 }
 
+// The update's own lines are passed on as it wrote them, but a volume's name
+// in them cannot take hold of the terminal: its control and reordering
+// characters arrive escaped, as in the tool's own lines.
+TEST_F(Volumes, TheUpdatesLinesArePassedOnWithTheirControlCharactersEscaped) {
+    struct Case {
+        const char* what;
+        std::string name, shown;
+    } cases[] = {
+        {"an ordinary name", "Backup \\ \"disk\"\tcopy", "Backup \\ \"disk\"\tcopy"},
+        {"a terminal command", "A\x1b]0;title\x07\x1b[2J", "A\\u{1b}]0;title\\u{7}\\u{1b}[2J"},
+        {"a carriage return and a C1 control", "A\rB\xc2\x9b", "A\\u{d}B\\u{9b}"},
+        {"reordering characters", "A\u202e\u2066\u200f\u2028B",
+         "A\\u{202e}\\u{2066}\\u{200f}\\u{2028}B"},
+    };
+    for (const auto& c : cases) {
+        make_world();
+        set_key("disk3s1", "Volume Name", c.name);
+        const ToolRun r = run_normally();
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+        const std::string line = "Updating boot support for volume disk3s1 \"" + c.shown + "\" (" +
+                                 destination_uuid + ")";
+        EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << c.what << "\n"
+                                                                              << r.out;
+        for (const std::string raw : {"\x1b", "\r", "\xc2\x9b", "\u202e", "\u2066", "\u200f"})
+            EXPECT_EQ(r.out.find(raw), std::string::npos) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace e2e

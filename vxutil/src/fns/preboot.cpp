@@ -100,7 +100,7 @@ void complete_core_services(const std::string& volume_path,
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
                         const std::string& volume_root_directory) {
     refuse_links_and_mounts(volume_root_directory);
-    say(run_diskutil({"apfs", "updatePreboot", volume_path}));
+    say(clean_relayed(run_diskutil({"apfs", "updatePreboot", volume_path})));
 
     // The update may leave the Preboot volume unmounted.
     if (!exists(volume_root_directory + "/System")) run_diskutil({"mount", preboot_volume_id});
