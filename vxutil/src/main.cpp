@@ -109,6 +109,12 @@ void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& de
 // A sealed system (macOS 11 and later) starts up only from its sealed, signed
 // snapshot, which a copy made file by file cannot carry: filling the hidden
 // volumes for such a copy would report a bootable destination that is none.
+[[noreturn]] void stop_sealed(const std::string& what) {
+    fns::stop("vxutil: Source volume is " + what +
+              ", which a copy made file by file cannot start up: copy its whole volume "
+              "group block by block with the system's own replication tool instead");
+}
+
 void refuse_sealed_source(const fns::VolumeInfo& source) {
     const std::string* snapshot = fns::find_key(source, "APFS Snapshot");
     const std::string* sealed = fns::find_key(source, "Sealed");
@@ -118,10 +124,53 @@ void refuse_sealed_source(const fns::VolumeInfo& source) {
         what = "a snapshot of a sealed system";
     else if (sealed != nullptr && (sealed->rfind("Yes", 0) == 0 || sealed->rfind("Broken", 0) == 0))
         what = "a sealed system (\"Sealed: " + *sealed + "\")";
-    if (!what.empty())
-        fns::stop("vxutil: Source volume is " + what +
-                  ", which a copy made file by file cannot start up: copy its whole volume "
-                  "group block by block with the system's own replication tool instead");
+    if (!what.empty()) stop_sealed(what);
+}
+
+bool has_role(const fns::ContainerVolume& volume, std::string_view role) {
+    std::string_view roles = volume.roles;
+    while (!roles.empty()) {
+        const std::size_t comma = roles.find(',');
+        if (fns::trim_space(roles.substr(0, comma)) == role) return true;
+        roles = comma == std::string_view::npos ? std::string_view() : roles.substr(comma + 1);
+    }
+    return false;
+}
+
+// A Data volume holds its system's users' files, not the system: given as the
+// source, the system copied is its volume group's System volume, and a sealed
+// one stops the run as a sealed source does. The source's role and the seals
+// come from its container's listing; the group is the "APFS Volume Group" of
+// the info listings. A sealed System volume of the container whose group
+// cannot be told apart from the source's counts as the source's.
+void refuse_data_of_sealed_system(const fns::VolumeInfo& source) {
+    const std::string* container = fns::find_key(source, "APFS Container");
+    if (container == nullptr) container = fns::find_key(source, "Part of Whole");
+    if (container == nullptr) fns::fatal("vxutil: Unable to get APFS container");
+    const std::string* uuid = &volume_uuid(source, "source");
+    const std::string* device = fns::find_key(source, "Device Identifier");
+    const auto volumes = fns::container_volumes(*container);
+    const auto is_source = [&](const fns::ContainerVolume& v) {
+        return (uuid != nullptr && fns::same_uuid(v.uuid, *uuid)) ||
+               (device != nullptr && v.device == *device);
+    };
+    if (!volumes || std::none_of(volumes->begin(), volumes->end(), is_source))
+        fns::stop("vxutil: Unable to read the volumes of APFS container " +
+                  fns::debug_quote(*container));
+    if (!std::any_of(volumes->begin(), volumes->end(), [&](const fns::ContainerVolume& v) {
+            return is_source(v) && has_role(v, "Data");
+        }))
+        return;
+    const std::string* group = fns::find_key(source, "APFS Volume Group");
+    for (const fns::ContainerVolume& v : *volumes) {
+        if (!has_role(v, "System") ||
+            !(v.sealed.rfind("Yes", 0) == 0 || v.sealed.rfind("Broken", 0) == 0))
+            continue;
+        const fns::VolumeInfo system = describe(v.device);
+        const std::string* system_group = fns::find_key(system, "APFS Volume Group");
+        if (group == nullptr || system_group == nullptr || fns::same_uuid(*group, *system_group))
+            stop_sealed("the Data volume of a sealed system (\"Sealed: " + v.sealed + "\")");
+    }
 }
 
 // The volumes of the destination's container, whose systems' folders no step
@@ -260,6 +309,7 @@ int main(int argc, char** argv) {
     if (personality(destination_info).find("APFS") == std::string::npos)
         fns::stop("vxutil: Destination volume must be APFS");
     refuse_sealed_source(source_info);
+    refuse_data_of_sealed_system(source_info);
 
     refuse_same_volume(source_info, destination_info);
     if (fns::check_hidden_volumes(destination_info)) {

@@ -38,7 +38,9 @@ TEST_F(FaultInjection, EachChildCallFailingInTurn) {
     } cases[] = {
         {"info source", 101, "vxutil: Unable to determine file system type"},
         {"info destination", 101, "vxutil: Unable to determine file system type"},
-        {"apfs list", 1, "vxutil: Unable to read the volumes of APFS container \"disk3\""},
+        {"apfs list source", 1, "vxutil: Unable to read the volumes of APFS container \"disk1\""},
+        {"apfs list destination", 1,
+         "vxutil: Unable to read the volumes of APFS container \"disk3\""},
         {"info Preboot", 101, mounted_state},
         {"mount Preboot", 1, "vxutil: Unable to mount volume \"disk3s2\""},
         {"info Preboot after mount", 1, "vxutil: Volume \"disk3s2\" has no mount point"},

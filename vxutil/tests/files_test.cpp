@@ -95,8 +95,10 @@ TEST_F(Files, CopiesBytesAndPermissionBitsIntoANewFile) {
     ::chmod(src.c_str(), 0640);
     fs::create_symlink(src, root_ / "link.efi");
     std::string error;
-    ASSERT_EQ(place((root_ / "link.efi").string(), root_, "copy", error), fns::Placed::copied)
-        << error;
+    // A link to the source is no source: the file it leads to may be anyone's.
+    EXPECT_EQ(place((root_ / "link.efi").string(), root_, "copy", error), fns::Placed::failed);
+    EXPECT_FALSE(fs::exists(root_ / "copy"));
+    ASSERT_EQ(place(src.string(), root_, "copy", error), fns::Placed::copied) << error;
     EXPECT_EQ(read(root_ / "copy"), read(src));
     struct stat st;
     ASSERT_EQ(::stat((root_ / "copy").c_str(), &st), 0);

@@ -258,5 +258,57 @@ TEST_F(MadeFiles, ARecoveryCopyThatDiffersFromTheSourceIsTold) {
     }
 }
 
+// The run reads as root: a link on the reading side could bring any file or
+// folder it may read onto the destination's hidden volumes. The system's boot
+// file, the folders above it and the source's recovery folder are never
+// followed as links; the run stops naming the link.
+TEST_F(MadeFiles, NoLinkIsFollowedOnTheReadingSide) {
+    const std::string secret = "a file outside the machine";
+    struct Case {
+        const char* what;
+        std::function<fs::path()> link;  // makes the link, returns its path
+        std::string line;                // the last line, less the path
+    } cases[] = {
+        {"the system's boot file",
+         [this] {
+             const fs::path at = fs::path(destination) / "System/Library/CoreServices/boot.efi";
+             fs::remove(at);
+             fs::create_symlink(outside / "boot.efi", at);
+             return at;
+         },
+         "vxutil: Refusing to copy boot.efi through the link "},
+        {"the system's CoreServices folder",
+         [this] {
+             const fs::path at = fs::path(destination) / "System/Library/CoreServices";
+             fs::remove_all(at);
+             fs::create_symlink(outside, at);
+             return at;
+         },
+         "vxutil: Refusing to copy boot.efi through the link "},
+        {"the source's recovery folder",
+         [this] {
+             const fs::path at = disk("disk1s3") / source_uuid;
+             fs::remove_all(at);
+             fs::create_symlink(outside, at);
+             return world / "Volumes/Recovery" / source_uuid;
+         },
+         "vxutil: Refusing to copy the recovery files through the link "},
+    };
+    for (const auto& c : cases) {
+        make_world();
+        const fs::path at = c.link();
+        const std::string before = outside_now();
+        const ToolRun r = run_normally();
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(last_line(r.out), c.line + "\"" + at.string() + "\"") << c.what;
+        for (const fs::path& copy :
+             {disk("disk3s2") / destination_uuid / "System/Library/CoreServices/boot.efi",
+              disk("disk3s3") / destination_uuid / "boot.efi"})
+            EXPECT_FALSE(fs::exists(copy) && read_file(copy) == secret) << c.what << ": " << copy;
+        EXPECT_EQ(outside_now(), before) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -105,7 +105,8 @@ TEST_F(OtherSystems, TheirFoldersStayOnBothHiddenVolumesAndStayLocked) {
 // Without the container's listing no folder is known to be no system's: the
 // run stops before anything is removed or written.
 TEST_F(OtherSystems, AListingThatCannotBeReadStopsBeforeAnyChange) {
-    const std::string unreadable = "vxutil: Unable to read the volumes of APFS container \"disk3\"";
+    // The source's container is listed first: its Data volume may stand for a sealed system.
+    const std::string unreadable = "vxutil: Unable to read the volumes of APFS container \"disk1\"";
     struct Case {
         const char* what;
         std::function<void(OtherSystems&)> craft;
@@ -396,6 +397,52 @@ TEST_F(OtherSystems, ASealedSourceStopsBeforeAnyChange) {
         set_key("disk1s1", "Sealed", "No", drop);
         const ToolRun r = run_normally();
         EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+}
+
+// A sealed system's Data volume holds no system: given as the source, it
+// stands for its group's System volume, whose seal stops the run as the
+// system's own would. A System volume of another group, or an unsealed one,
+// lets the Data volume's run go on.
+TEST_F(OtherSystems, TheDataVolumeOfASealedSystemStopsBeforeAnyChange) {
+    struct Case {
+        const char* what;
+        std::function<void(OtherSystems&)> craft;
+        std::string line;  // empty: the run goes on
+    } cases[] = {
+        {"the sealed system's Data volume", [](OtherSystems&) {},
+         "vxutil: Source volume is the Data volume of a sealed system (\"Sealed: Yes\"), which a "
+         "copy made file by file cannot start up: copy its whole volume group block by block "
+         "with the system's own replication tool instead"},
+        {"a broken seal", [](OtherSystems& t) { t.set_key("disk1s1", "Sealed", "Broken"); },
+         "vxutil: Source volume is the Data volume of a sealed system (\"Sealed: Broken\"), "
+         "which a copy made file by file cannot start up: copy its whole volume group block by "
+         "block with the system's own replication tool instead"},
+        {"a system volume whose group is not told",
+         [](OtherSystems& t) { t.set_key("disk1s1", "APFS Volume Group", "", true); },
+         "vxutil: Source volume is the Data volume of a sealed system (\"Sealed: Yes\"), which a "
+         "copy made file by file cannot start up: copy its whole volume group block by block "
+         "with the system's own replication tool instead"},
+        {"an unsealed system", [](OtherSystems& t) { t.set_key("disk1s1", "Sealed", "No"); }, ""},
+        {"a sealed system of another group",
+         [](OtherSystems& t) {
+             t.set_key("disk1s1", "APFS Volume Group", "2B4D6F80-A1C3-4E5F-9708-1A2B3C4D5E6F");
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        make_world({"--sealed"});
+        c.craft(*this);
+        const std::string before = machine();
+        const ToolRun r = run({(world / "Volumes/Macintosh HD - Data").string(), destination});
+        if (c.line.empty()) {
+            EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, c.line + "\n") << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(machine(), before) << c.what;
     }
 }
 

@@ -50,6 +50,7 @@ TEST_F(Volumes, AWholeRunCleansFillsAndBlessesTheDestination) {
     EXPECT_EQ(calls(), (Lines{
                            "diskutil | info | W/Volumes/Macintosh HD",
                            "diskutil | info | W/Volumes/Backup",
+                           "diskutil | apfs | list | disk1",
                            "diskutil | apfs | list | disk3",
                            "diskutil | info | disk3s2",
                            "diskutil | mount | disk3s2",
@@ -150,7 +151,7 @@ TEST_F(Volumes, MissingHiddenVolumesAreCreatedPrebootFirst) {
         const ToolRun r = run_normally();
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         Lines expected{"diskutil | info | W/Volumes/Macintosh HD",
-                       "diskutil | info | W/Volumes/Backup"};
+                       "diskutil | info | W/Volumes/Backup", "diskutil | apfs | list | disk1"};
         for (const auto& what : c.creations)
             expected.push_back("diskutil | apfs | addVolume | disk3 | APFS | " + what +
                                " | -nomount");
@@ -337,9 +338,11 @@ TEST_F(Volumes, APrebootThatTheUpdateUnmountsIsMountedAgain) {
 // The group layout: the hidden volumes' folders of a system in a volume group
 // are named by the group. The folders of both systems' groups stay, whichever
 // letter case they are in; other systems' folders go. Given the source's Data
-// volume, whose UUID names the group, the copy finds the recovery files.
+// volume, whose UUID names the group, the copy finds the recovery files (the
+// system is unsealed: a sealed one's Data volume stops the run).
 TEST_F(Volumes, TheCleanUpKeepsTheFoldersOfBothVolumeGroups) {
     make_world({"--sealed"});
+    set_key("disk1s1", "Sealed", "No");
     const std::string source_group = "6E8A0C2E-4F1B-4D3C-B5E7-9A1C3E5F7B24";
     const std::string dest_group = "D4F6A8C0-E2B4-4C6D-8E0F-1A3B5C7D9E35";
     write_file(disk("disk3s3") / dest_group / "more", "x");
@@ -405,6 +408,34 @@ TEST_F(Volumes, AFolderThatCannotBeRemovedIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(contains(lines, deleted("Preboot 1", "0E4A7C19-D2B8-4E63-9F15-A7C30B6E8D42")));
     EXPECT_TRUE(contains(lines, deleted("Recovery 1", "b7d2e9a4-61c3-4f58-8a0d-2e94c17f5b36")));
     EXPECT_EQ(lines.back(), "vxutil: bless status exit code: 0");
+}
+
+// The update's own lines are passed on as it wrote them, but a volume's name
+// in them cannot take hold of the terminal: its control and reordering
+// characters arrive escaped, as in the tool's own lines.
+TEST_F(Volumes, TheUpdatesLinesArePassedOnWithTheirControlCharactersEscaped) {
+    struct Case {
+        const char* what;
+        std::string name, shown;
+    } cases[] = {
+        {"an ordinary name", "Backup \\ \"disk\"\tcopy", "Backup \\ \"disk\"\tcopy"},
+        {"a terminal command", "A\x1b]0;title\x07\x1b[2J", "A\\u{1b}]0;title\\u{7}\\u{1b}[2J"},
+        {"a carriage return and a C1 control", "A\rB\xc2\x9b", "A\\u{d}B\\u{9b}"},
+        {"reordering characters", "A\u202e\u2066\u200f\u2028B",
+         "A\\u{202e}\\u{2066}\\u{200f}\\u{2028}B"},
+    };
+    for (const auto& c : cases) {
+        make_world();
+        set_key("disk3s1", "Volume Name", c.name);
+        const ToolRun r = run_normally();
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+        const std::string line = "Updating boot support for volume disk3s1 \"" + c.shown + "\" (" +
+                                 destination_uuid + ")";
+        EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << c.what << "\n"
+                                                                              << r.out;
+        for (const std::string raw : {"\x1b", "\r", "\xc2\x9b", "\u202e", "\u2066", "\u200f"})
+            EXPECT_EQ(r.out.find(raw), std::string::npos) << c.what;
+    }
 }
 
 }  // namespace

@@ -362,18 +362,19 @@ void (*cut_inside_copy)() = nullptr;
 
 namespace {
 
-// Opens the regular file `source` (a link to one is followed) for reading.
+// Opens the regular file `source` for reading; a link there is no regular
+// file, and is never followed.
 Fd open_source(const std::string& source, struct stat& st, std::string& error) {
     static const std::string not_regular = "the source path is not an existing regular file";
-    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = not_regular;
         return Fd();
     }
     // O_NONBLOCK: should the path have been swapped for a FIFO since the stat,
     // the open must not hang; the fstat below then refuses it.
-    Fd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (from.get() < 0) {
-        error = errno == ENOENT ? not_regular : os_error(errno);
+        error = errno == ENOENT || errno == ELOOP ? not_regular : os_error(errno);
         return Fd();
     }
     if (::fstat(from.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

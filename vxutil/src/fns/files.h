@@ -103,7 +103,8 @@ std::string file_difference(int source_fd, int dir_fd, const std::string& name);
 enum class Placed { kept, copied, failed };
 
 // Makes the entry `target` of the open folder `dir_fd` a regular file holding
-// exactly the bytes of the regular file `source` (a link to one is followed).
+// exactly the bytes of the regular file `source` (a link there is not followed:
+// it fails as any other thing that is no regular file).
 // A regular file that holds them already is kept as it is. Anything else is
 // replaced: the copy is written under a temporary name in the same folder (see
 // remove_partial_copy), flushed to the disk with the source's permission bits,

@@ -119,8 +119,12 @@ std::string os_error(int error_number) {
            ")";
 }
 
-std::string debug_quote(std::string_view text) {
-    std::string out = "\"";
+namespace {
+
+// Appends the text with the characters that could take hold of a terminal
+// escaped, as debug_quote describes. Quoted: also \" \\ \t \r \n \0 as
+// such; else the text's own quotes, backslashes, tabs and line ends stay.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t bad = 0;
         const std::size_t n = utf8_sequence_length(text.substr(i), &bad);
@@ -134,7 +138,13 @@ std::string debug_quote(std::string_view text) {
             continue;
         }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (n == 1) {
+        if (n == 1 && !quoted) {
+            if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+                append_code_point(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        } else if (n == 1) {
             switch (c) {
                 case '"':
                     out += "\\\"";
@@ -171,7 +181,20 @@ std::string debug_quote(std::string_view text) {
         }
         i += n;
     }
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view text) {
+    std::string out = "\"";
+    append_escaped(out, text, true);
     out += "\"";
+    return out;
+}
+
+std::string clean_relayed(std::string_view text) {
+    std::string out;
+    append_escaped(out, text, false);
     return out;
 }
 

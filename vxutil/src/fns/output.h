@@ -39,4 +39,10 @@ std::string os_error(int error_number);
 // and bytes that are not UTF-8 as \xNN.
 std::string debug_quote(std::string_view text);
 
+// A platform tool's output as the tool writes it on: ordinary text, tabs and
+// line ends stay as they are; the other characters that debug_quote escapes
+// are escaped the same way, so that a volume's name in it cannot take hold
+// of the terminal.
+std::string clean_relayed(std::string_view text);
+
 }  // namespace fns

@@ -62,6 +62,15 @@ void complete_core_services(const std::string& volume_path,
     // Only the system's own boot file counts: anything else there (another
     // file, a link, a folder) is replaced.
     const std::string system_boot_file = volume_path + "/System/Library/CoreServices/boot.efi";
+    // A link on the system's side could lead the copy to any file the run may
+    // read, and put it in the Preboot volume: none is followed.
+    std::string below = volume_path;
+    for (const char* name : {"System", "Library", "CoreServices", kBootFile}) {
+        below += std::string("/") + name;
+        struct stat st;
+        if (::lstat(below.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            stop("vxutil: Refusing to copy boot.efi through the link " + debug_quote(below));
+    }
     std::string error;
     const Placed placed = place_copy(system_boot_file, core_services.fd(), kBootFile, error);
     if (placed == Placed::failed)
@@ -75,7 +84,8 @@ void complete_core_services(const std::string& volume_path,
     say("vxutil: Copied boot.efi to Preboot volume");
 
     // The copy, read back.
-    const Fd source(::open(system_boot_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Fd source(
+        ::open(system_boot_file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     const std::string why = source.get() < 0
                                 ? os_error(errno)
                                 : file_difference(source.get(), core_services.fd(), kBootFile);
@@ -90,7 +100,7 @@ void complete_core_services(const std::string& volume_path,
 void update_preboot_vol(const std::string& volume_path, const std::string& preboot_volume_id,
                         const std::string& volume_root_directory) {
     refuse_links_and_mounts(volume_root_directory);
-    say(run_diskutil({"apfs", "updatePreboot", volume_path}));
+    say(clean_relayed(run_diskutil({"apfs", "updatePreboot", volume_path})));
 
     // The update may leave the Preboot volume unmounted.
     if (!exists(volume_root_directory + "/System")) run_diskutil({"mount", preboot_volume_id});

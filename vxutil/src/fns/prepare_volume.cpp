@@ -123,12 +123,20 @@ RealFolder make_volume_root(const RealFolder& volume, const std::string& volume_
 
 // Holds back a line when the volume root directory at `mount_point` lacks
 // anything of the source's recovery folder, as the copy has left them.
+// cp follows a link given as its source: the source's recovery folder as a
+// link would have the run copy any folder it may read onto the destination.
+void refuse_linked_recovery_folder(const std::string& folder) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        stop("vxutil: Refusing to copy the recovery files through the link " + debug_quote(folder));
+}
+
 void check_recovery_copy(const std::string& source_folder, const std::string& mount_point,
                          const std::string& volume_uuid) {
     // Opened afresh by name: what the volume holds under it now is what counts.
     const RealFolder copy = RealFolder(mount_point).child(volume_uuid);
-    // As cp takes it: a link to the folder is followed.
-    const Fd source(::open(source_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A link there is no recovery folder, and is not followed.
+    const Fd source(::open(source_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     CopyDifference found;
     if (!copy.ok()) {
         found.why = copy.is_link() ? "it is a link" : os_error(copy.error());
@@ -151,6 +159,7 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
     // cp starts in the volume root directory, opened and checked above: the
     // folder it fills cannot be swapped for a link on the way. The trailing
     // "/" copies the folder's contents, not the folder itself.
+    refuse_linked_recovery_folder(source->folder);
     RunResult r;
     {
         // Held only for the copy: it would keep the volume from being unmounted.
@@ -275,7 +284,10 @@ RecoverySourceInfo prepare_volume(const std::string& role_key,
         // from unmounting the volume.
         const RealFolder volume = mount_hidden_volume(volume_id, protect);
         mount_point = volume.path();
-        if (is_source) return {mount_point + "/" + volume_uuid, volume_id};
+        if (is_source) {
+            refuse_linked_recovery_folder(mount_point + "/" + volume_uuid);
+            return {mount_point + "/" + volume_uuid, volume_id};
+        }
 
         // Hidden volumes that the source's system uses too keep what they hold.
         if (!protect.shares_container)
