@@ -127,6 +127,7 @@ void refuse_sealed_source(const fns::VolumeInfo& source) {
     if (!what.empty()) stop_sealed(what);
 }
 
+// The volume has the role among its listed ones ("Data, User").
 bool has_role(const fns::ContainerVolume& volume, std::string_view role) {
     std::string_view roles = volume.roles;
     while (!roles.empty()) {
@@ -187,17 +188,6 @@ std::vector<fns::ContainerVolume> destination_container(const fns::VolumeInfo& d
         return *volumes;
     fns::stop("vxutil: Unable to read the volumes of APFS container " +
               fns::debug_quote(*container));
-}
-
-// The volume has the role among its listed ones ("Data, User").
-bool has_role(const fns::ContainerVolume& volume, std::string_view role) {
-    std::string_view roles = volume.roles;
-    while (!roles.empty()) {
-        const std::size_t comma = roles.find(',');
-        if (fns::trim_space(roles.substr(0, comma)) == role) return true;
-        roles = comma == std::string_view::npos ? std::string_view() : roles.substr(comma + 1);
-    }
-    return false;
 }
 
 // Stops the run unless the volume's own listing and the container's agree on
