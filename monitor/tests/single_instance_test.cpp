@@ -2,15 +2,20 @@
 // heard: on Wayland no program can pop up a menu without the focus, and the
 // running monitor says so rather than claim it showed one.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <vector>
 
 #include "single_instance.h"
 
@@ -35,6 +40,35 @@ TEST(SingleInstance, ALaterStartHearsWhetherTheMenuWasShown) {
             [&answer] { return answer.wait_for(0s) == std::future_status::ready; }, 10000));
         EXPECT_EQ(answer.get(), menuShown ? ShowAnswer::MenuShown : ShowAnswer::Running);
     }
+}
+
+// Connections that never ask hold the running monitor's descriptors only for
+// a moment: a later start still hears an answer.
+TEST(SingleInstance, SilentConnectionsDoNotKeepALaterStartWaiting) {
+    QTemporaryDir folder;
+    SingleInstance running(folder.path());
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::Claimed);
+    running.setShowRequested([] { return true; });
+    const QByteArray path = QFile::encodeName(folder.path() + "/VXMonitor.socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::vector<int> silent;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+        // The running one takes each connection from its queue as it comes.
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(2500);
+    std::future<ShowAnswer> answer = std::async(std::launch::async, [&folder] {
+        return SingleInstance(folder.path()).askRunningMonitorToShow();
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&answer] { return answer.wait_for(0s) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(answer.get(), ShowAnswer::MenuShown);
+    for (const int fd : silent) ::close(fd);
 }
 
 // Without a private $XDG_RUNTIME_DIR the lock goes where no other user can

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -50,6 +51,9 @@ bool socketAddress(const QString& path, sockaddr_un& address) {
 
 // A request or an answer is one short line; anything longer is no request.
 constexpr qsizetype kLineLimit = 64;
+// Later starts are few and ask within their first moment.
+constexpr std::size_t kClientLimit = 16;
+constexpr qint64 kClientPatienceMs = 2000;
 
 }  // namespace
 
@@ -153,10 +157,30 @@ SingleInstance::Claim SingleInstance::claim() {
 }
 
 void SingleInstance::acceptClients() {
+    // A later start asks at once; a client that says nothing for a while, or
+    // one too many, holds no descriptor of this program.
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        const int fd = (it++)->first;
+        if (clients_[fd].since.hasExpired(kClientPatienceMs)) dropClient(fd);
+    }
     while (true) {
         const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;  // none waiting (or one that gave up)
+        if (fd < 0) {
+            // Out of descriptors the connection stays queued and the notifier
+            // would fire again at once: listen again a little later.
+            if (errno == EMFILE || errno == ENFILE) {
+                listener_->setEnabled(false);
+                QTimer::singleShot(kClientPatienceMs, listener_.get(),
+                                   [this] { listener_->setEnabled(true); });
+            }
+            return;  // none waiting (or one that gave up)
+        }
+        if (clients_.size() >= kClientLimit) {
+            ::close(fd);
+            continue;
+        }
         Client& client = clients_[fd];
+        client.since.start();
         client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(client.notifier.get(), &QSocketNotifier::activated, client.notifier.get(),
                          [this, fd] { readClient(fd); });

@@ -6,6 +6,7 @@
 // the libraries it brings would hold more than a megabyte for this alone.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QString>
@@ -69,6 +70,7 @@ class SingleInstance {
     struct Client {
         std::unique_ptr<QSocketNotifier> notifier;
         QByteArray received;
+        QElapsedTimer since;  // connected
     };
     void acceptClients();
     void readClient(int fd);
