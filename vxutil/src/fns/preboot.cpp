@@ -31,17 +31,7 @@ void refuse_links_and_mounts(const std::string& volume_root_directory) {
                           {core_services + kBootFile, core_services + temporary_name(kBootFile)})
                     : TreeFinding{TreeFinding::Kind::error, "", volume.error()};
     const std::string path = found.path.empty() ? mount_point : mount_point + "/" + found.path;
-    switch (found.kind) {
-        case TreeFinding::Kind::none:
-            return;
-        case TreeFinding::Kind::link:
-            stop("vxutil: Refusing to write through the link " + debug_quote(path));
-        case TreeFinding::Kind::mount:
-            stop("vxutil: Refusing to write into the file system mounted at " + debug_quote(path));
-        case TreeFinding::Kind::error:
-            stop("vxutil: Unable to look through " + debug_quote(path) + ": " +
-                 os_error(found.error));
-    }
+    refuse_finding(found, path);
 }
 
 // Gives the volume root directory a System/Library/CoreServices folder with

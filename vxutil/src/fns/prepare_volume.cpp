@@ -186,17 +186,7 @@ void populate_recovery(std::optional<RecoverySourceInfo> source, const std::stri
 void refuse_links_and_mounts_in(const RealFolder& volume, const std::string& volume_uuid) {
     const TreeFinding found = find_link_or_mount(volume.fd(), volume_uuid);
     const std::string path = volume.path() + "/" + found.path;
-    switch (found.kind) {
-        case TreeFinding::Kind::none:
-            return;
-        case TreeFinding::Kind::link:
-            stop("vxutil: Refusing to write through the link " + debug_quote(path));
-        case TreeFinding::Kind::mount:
-            stop("vxutil: Refusing to write into the file system mounted at " + debug_quote(path));
-        case TreeFinding::Kind::error:
-            stop("vxutil: Unable to look through " + debug_quote(path) + ": " +
-                 os_error(found.error));
-    }
+    refuse_finding(found, path);
 }
 
 // Clears the immutable flags of the destination's own Recovery folder, which
@@ -214,6 +204,20 @@ void unlock_recovery_folder(const RealFolder& volume, const std::string& volume_
 }
 
 }  // namespace
+
+void refuse_finding(const TreeFinding& found, const std::string& path) {
+    switch (found.kind) {
+        case TreeFinding::Kind::none:
+            return;
+        case TreeFinding::Kind::link:
+            stop("vxutil: Refusing to write through the link " + debug_quote(path));
+        case TreeFinding::Kind::mount:
+            stop("vxutil: Refusing to write into the file system mounted at " + debug_quote(path));
+        case TreeFinding::Kind::error:
+            stop("vxutil: Unable to look through " + debug_quote(path) + ": " +
+                 os_error(found.error));
+    }
+}
 
 void refuse_link(const RealFolder& folder) {
     if (folder.is_link())

@@ -64,6 +64,9 @@ void remove_other_volume_folders(const RealFolder& top, const std::string& volum
 
 // Stops the run on a link in the way of a folder that the run writes into.
 void refuse_link(const RealFolder& folder);
+// Stops the run on what a look through a folder found (a link, a mount, an
+// error), naming PATH, where it stands; returns when it found nothing.
+void refuse_finding(const TreeFinding& found, const std::string& path);
 
 // Has the Preboot volume updated for the destination and gives it a CoreServices
 // folder with a boot.efi.
