@@ -219,7 +219,9 @@ void confirm_hidden_volumes(const fns::VolumeInfo& destination,
                             const std::string& container_id) {
     const std::pair<const char*, const char*> wanted[] = {{"Booter Disk", "Preboot"},
                                                           {"Recovery Disk", "Recovery"}};
-    for (const auto& [key, role] : wanted) {
+    for (const auto& [key, wanted_role] : wanted) {
+        // clang 14 cannot capture a structured binding in a lambda.
+        const char* const role = wanted_role;
         const std::string* id = fns::find_key(destination, key);
         if (id == nullptr) continue;  // told later, where the volume is needed
         const auto listed_as = [&](const std::string& device) {
