@@ -132,8 +132,9 @@ bool titleAndCloseOnly(const QWidget& window) {
            !flags.testFlag(Qt::WindowMaximizeButtonHint);
 }
 
-TEST_F(PrivacyAssistantWindowTest, HasNoMinimiseOrMaximiseButton) {
+TEST_F(PrivacyAssistantWindowTest, HasNoMinimiseOrMaximiseButtonAndTheApplicationsIcon) {
     EXPECT_TRUE(titleAndCloseOnly(*dialog()));
+    EXPECT_FALSE(dialog()->windowIcon().isNull());
 }
 
 TEST(Alert, IsTitledByWhatItAsksWithoutMinimiseOrMaximise) {
@@ -142,16 +143,19 @@ TEST(Alert, IsTitledByWhatItAsksWithoutMinimiseOrMaximise) {
     alert.buttonTitles = {"Continue", "Stop"};
     QString title;
     bool flagsRight = false;
+    bool hasIcon = false;
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_TRUE(box);
         title = box->windowTitle();
         flagsRight = titleAndCloseOnly(*box);
+        hasIcon = !box->windowIcon().isNull();
         box->close();
     });
     runModalAlert(alert);
     EXPECT_EQ(title, "Stop the backup?");
     EXPECT_TRUE(flagsRight);
+    EXPECT_TRUE(hasIcon);  // the application's, though the application has none set
 }
 
 TEST(Alert, TheChosenButtonsIndexAndEscapeChoosesTheFirst) {

@@ -49,6 +49,7 @@ TEST_F(VorlixWindowWidgetTest, ShowsTheRunsWithTheReasonTheNextRunsAndTheRate) {
     one.show(someOverview());
     ASSERT_TRUE(one.shown());
     EXPECT_EQ(window().windowTitle(), "Vorlix");
+    EXPECT_FALSE(window().windowIcon().isNull());
 
     auto* runs = child<QTreeWidget>("lastRuns");
     ASSERT_TRUE(runs);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "close_after_frame.h"
+#include "images.h"
 #include "log.h"
 
 namespace vx {
@@ -46,6 +47,7 @@ void keepTitleAndCloseButton(QWidget& window) {
 int runModalAlert(const Alert& alert) {
     ClosesAfterFrame<QMessageBox> box;
     keepTitleAndCloseButton(box);
+    setApplicationIcon(box);
     box.setWindowTitle(alert.title.empty() ? QApplication::applicationDisplayName()
                                            : QString::fromStdString(alert.title));
     box.setIcon(iconOf(alert.alertStyle));

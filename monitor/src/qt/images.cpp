@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -154,49 +155,142 @@ QString imageDrawing(const std::string& name) {
     return image.left(image.indexOf('.')) + ".svg";
 }
 
-// The renderings of a drawing at every icon size; none for drawings that
-// are not icons.
-static std::vector<QPixmap> iconSizes(const QString& drawing) {
-    std::vector<QPixmap> pixmaps;
-    for (const int size : kIconSizes) {
-        const QPixmap pixmap = loadResource(QString(":/icons/%1/%2.png").arg(drawing).arg(size));
-        if (!pixmap.isNull()) pixmaps.push_back(pixmap);
-    }
-    return pixmaps;
+namespace {
+
+// One rendering that comes with the program: a PNG resource, its size in
+// pixels, and the outline a template tint gives it at that size.
+struct Rendering {
+    QString path;
+    QSize size;
+    int outline = 1;
+};
+
+// The rendering's size from its header alone; empty for none.
+QSize renderingSize(const QString& path) {
+    if (!QFile::exists(path)) return {};
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
 }
 
-QIcon applicationIcon() {
-    QIcon icon;
-    for (const QPixmap& pixmap : iconSizes("vxmonitor")) icon.addPixmap(pixmap);
-    return icon;
+// An image drawn when it is asked for, at the size asked for: from the
+// smallest rendering at least that large (else the largest), tinted when it
+// is a template, scaled when the rendering is not that size. Only the last
+// pixmap drawn is kept: a tray or a menu asks again and again for the one
+// size it shows, and every size of every image held at once would weigh more
+// than the rest of the program's own memory.
+class RenderedIconEngine : public QIconEngine {
+  public:
+    RenderedIconEngine(std::vector<Rendering> renderings, bool isTemplate, QColor tint)
+        : renderings_(std::move(renderings)), isTemplate_(isTemplate), tint_(std::move(tint)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pixmap = scaledPixmap(rect.size() * scale, mode, state, scale);
+        pixmap.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), pixmap);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (size.isEmpty()) return {};
+        if (size != cachedSize_ || mode != cachedMode_ || state != cachedState_ ||
+            cached_.isNull()) {
+            cached_ = draw(size, mode, state);
+            cachedSize_ = size;
+            cachedMode_ = mode;
+            cachedState_ = state;
+        }
+        return cached_;
+    }
+    // `pixels` is in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State state,
+                         qreal) override {
+        return pixmap(pixels, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const Rendering& rendering : renderings_) sizes.append(rendering.size);
+        return sizes;
+    }
+    bool isNull() override { return renderings_.empty(); }
+    QIconEngine* clone() const override {
+        return new RenderedIconEngine(renderings_, isTemplate_, tint_);
+    }
+    QString key() const override { return QStringLiteral("vx-rendered"); }
+
+  private:
+    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
+        const int wanted = std::max(size.width(), size.height());
+        const Rendering* best = nullptr;
+        for (const Rendering& rendering : renderings_) {
+            const int side = std::max(rendering.size.width(), rendering.size.height());
+            const int bestSide = best ? std::max(best->size.width(), best->size.height()) : 0;
+            const bool fits = side >= wanted;
+            const bool bestFits = bestSide >= wanted;
+            if (best == nullptr || (fits && (!bestFits || side < bestSide)) ||
+                (!fits && !bestFits && side > bestSide))
+                best = &rendering;
+        }
+        if (best == nullptr) return {};
+        QPixmap pixmap = loadResource(best->path);
+        if (pixmap.isNull()) return {};
+        const bool tint = isTemplate_ && tint_.isValid();
+        if (tint) paintOutlined(pixmap, tint_, best->outline);
+        if (pixmap.size() != size)
+            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // A result image keeps its colours when disabled: the status line is
+        // an item that only informs and so is never enabled. Other modes are
+        // drawn as Qt draws them.
+        if (mode == QIcon::Normal || mode == QIcon::Active ||
+            (mode == QIcon::Disabled && !isTemplate_))
+            return pixmap;
+        return QIcon(pixmap).pixmap(pixmap.size(), mode, state);
+    }
+
+    std::vector<Rendering> renderings_;
+    bool isTemplate_;
+    QColor tint_;
+    QPixmap cached_;
+    QSize cachedSize_;
+    QIcon::Mode cachedMode_ = QIcon::Normal;
+    QIcon::State cachedState_ = QIcon::Off;
+};
+
+// The renderings of a drawing at every icon size that it comes in, each with
+// its outline, apart from those of `except`'s size.
+void addIconSizes(std::vector<Rendering>& renderings, const QString& drawing,
+                  const QSize& except = {}) {
+    for (const int side : kIconSizes) {
+        const QString path = QString(":/icons/%1/%2.png").arg(drawing).arg(side);
+        const QSize size = renderingSize(path);
+        if (size.isEmpty() || size == except) continue;
+        renderings.push_back({path, size, std::max(1, size.width() / 22)});
+    }
 }
+
+}  // namespace
+
+QIcon applicationIcon() {
+    std::vector<Rendering> renderings;
+    addIconSizes(renderings, "vxmonitor");
+    if (renderings.empty()) return {};
+    return QIcon(new RenderedIconEngine(std::move(renderings), false, {}));
+}
+
+void setApplicationIcon(QWidget& window) { window.setWindowIcon(applicationIcon()); }
 
 QIcon namedImage(const std::string& name, bool isTemplate, const QColor& templateColour) {
     const QString path = ":/images/" + QString::fromStdString(name);
-    QPixmap normal = loadResource(path);
-    if (normal.isNull()) return {};
-    QPixmap doubled = loadResource(doubledPath(path));
-    const bool tint = isTemplate && templateColour.isValid();
-    if (tint) paintOutlined(normal, templateColour, 1);
-    QIcon icon(normal);
-    if (!doubled.isNull()) {
-        if (tint) paintOutlined(doubled, templateColour, 2);
-        doubled.setDevicePixelRatio(2.0);
-        icon.addPixmap(doubled);
-    }
+    const QSize size = renderingSize(path);
+    if (size.isEmpty()) return {};
+    std::vector<Rendering> renderings{{path, size, 1}};
+    const QString doubled = doubledPath(path);
+    const QSize doubledSize = renderingSize(doubled);
+    if (!doubledSize.isEmpty()) renderings.push_back({doubled, doubledSize, 2});
     // A tray icon at every size a host may ask for, each drawn for its size.
-    const QString drawing = imageDrawing(name).chopped(4);
-    for (QPixmap sized : iconSizes(drawing)) {
-        if (sized.size() == normal.size()) continue;
-        if (tint) paintOutlined(sized, templateColour, std::max(1, sized.width() / 22));
-        icon.addPixmap(sized);
-    }
-    // A result image keeps its colours on the status line, an item that only
-    // informs and so is never enabled.
-    if (!isTemplate) {
-        icon.addPixmap(normal, QIcon::Disabled);
-        if (!doubled.isNull()) icon.addPixmap(doubled, QIcon::Disabled);
-    }
+    addIconSizes(renderings, imageDrawing(name).chopped(4), size);
+    QIcon icon(new RenderedIconEngine(std::move(renderings), isTemplate, templateColour));
     // Drawn by the desktop in its own colour where it can.
     icon.setIsMask(isTemplate);
     return icon;

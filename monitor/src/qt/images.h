@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+class QWidget;
 #include <string>
 
 namespace vx {
@@ -20,6 +21,13 @@ inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // The application's icon at every size: windows, and the desktop where it
 // asks the program rather than the icon theme.
 QIcon applicationIcon();
+
+// Gives `window` the application's icon. Each of the monitor's own windows
+// takes it when it is made, rather than the whole application: on X11 a
+// window with an icon is sent every size of it, and the tray icon's own
+// window, which nobody sees as a window, would make the monitor build and
+// hold that for as long as it runs.
+void setApplicationIcon(QWidget& window);
 
 // The symbolic drawing of a tray image ("vx.tiff" -> "vx-symbolic.svg") as a
 // file a panel can read by its path: written, whole or not at all, into a

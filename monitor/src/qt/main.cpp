@@ -7,7 +7,6 @@
 #include "command_line.h"
 #include "controller.h"
 #include "display_opening.h"
-#include "images.h"
 #include "interface.h"
 #include "log.h"
 #include "qt_platform.h"
@@ -29,7 +28,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(vx::kApplicationId);
     QApplication::setOrganizationName("Corvanta");
     QGuiApplication::setDesktopFileName(vx::kApplicationId);
-    QApplication::setWindowIcon(vx::applicationIcon());
     // A tray program: it lives on with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 

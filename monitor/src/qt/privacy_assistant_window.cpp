@@ -82,6 +82,7 @@ QDialog& PrivacyAssistantDialog::dialog() {
     Ui::PrivacyAssistant ui;
     ui.setupUi(dialog_.get());
     keepTitleAndCloseButton(*dialog_);
+    setApplicationIcon(*dialog_);
     for (const ButtonAction& wiring : kButtonActions) {
         auto* button = dialog_->findChild<QAbstractButton*>(wiring.outlet);
         if (!button) continue;

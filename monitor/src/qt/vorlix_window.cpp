@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "images.h"
 #include "log.h"
 #include "plain_text.h"
 
@@ -63,6 +64,7 @@ VorlixWindow::VorlixWindow(std::function<void(Action)> send)
       history_(new QPushButton(menuText("ShowHistory"))) {
     setObjectName("vorlixWindow");
     setWindowTitle("Vorlix");
+    setApplicationIcon(*this);
     setAccessibleName("Vorlix");
 
     lastRuns_->setObjectName("lastRuns");
