@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "attention_mark.h"
 #include "images.h"
 
 namespace {
@@ -122,6 +123,12 @@ TEST(Images, TrayIconsAndTheApplicationsIconComeAtEverySizeHostsAskFor) {
             const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
             EXPECT_EQ(image.size(), QSize(size, size));
         }
+    }
+    // A panel that gives the icon a huge place gets it no larger than the
+    // largest size: a painter scales it on the way.
+    for (const QIcon& icon : {application, idle, vx::withAttentionMark(idle)}) {
+        EXPECT_EQ(icon.actualSize(QSize(30000, 30000)), QSize(256, 256));
+        EXPECT_EQ(icon.pixmap(QSize(30000, 30000), 1.0).size(), QSize(256, 256));
     }
     // Each size drawn for itself, in the panel's colour: a 16 px icon is not
     // the 22 px one scaled down.

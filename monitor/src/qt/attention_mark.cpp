@@ -65,10 +65,11 @@ class AttentionIconEngine : public QIconEngine {
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    // `pixels` is the size in device pixels, as QIcon asks for it.
-    QPixmap scaledPixmap(const QSize& pixels, QIcon::Mode mode, QIcon::State state,
+    // `asked` is the size in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& asked, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        if (pixels.isEmpty()) return {};
+        if (asked.isEmpty()) return {};
+        const QSize pixels = bounded(asked);
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -86,7 +87,9 @@ class AttentionIconEngine : public QIconEngine {
         return QPixmap::fromImage(image);
     }
 
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return bounded(size);
+    }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         const QList<QSize> sizes = base_.availableSizes(mode, state);
@@ -97,6 +100,15 @@ class AttentionIconEngine : public QIconEngine {
     QString key() const override { return QStringLiteral("vx-attention"); }
 
   private:
+    // No larger than the largest icon size: a painter scales it on the way
+    // to a larger icon, whatever size a panel gives it.
+    static QSize bounded(const QSize& size) {
+        const int largest = *std::max_element(std::begin(kIconSizes), std::end(kIconSizes));
+        return size.width() <= largest && size.height() <= largest
+                   ? size
+                   : size.scaled(largest, largest, Qt::KeepAspectRatio);
+    }
+
     QIcon base_;
 };
 

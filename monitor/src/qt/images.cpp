@@ -174,8 +174,10 @@ QSize renderingSize(const QString& path) {
 }
 
 // An image drawn when it is asked for, at the size asked for: from the
-// smallest rendering at least that large (else the largest), tinted when it
-// is a template, scaled when the rendering is not that size. Only the last
+// smallest rendering at least that large, scaled down to it, else from the
+// largest as it is (a pixmap is never drawn larger than the program's own
+// largest rendering, whatever size a panel gives its icon: a painter scales
+// it on the way to the screen), tinted when it is a template. Only the last
 // pixmap drawn is kept: a tray or a menu asks again and again for the one
 // size it shows, and every size of every image held at once would weigh more
 // than the rest of the program's own memory.
@@ -187,9 +189,16 @@ class RenderedIconEngine : public QIconEngine {
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap pixmap = scaledPixmap(rect.size() * scale, mode, state, scale);
-        pixmap.setDevicePixelRatio(scale);
-        painter->drawPixmap(rect.topLeft(), pixmap);
+        const QPixmap pixmap = scaledPixmap(rect.size() * scale, mode, state, scale);
+        if (pixmap.isNull()) return;
+        const QSizeF fitted = QSizeF(pixmap.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
+        const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
+                            rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(),
+                            fitted.height());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+        painter->restore();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (size.isEmpty()) return {};
@@ -207,7 +216,10 @@ class RenderedIconEngine : public QIconEngine {
                          qreal) override {
         return pixmap(pixels, mode, state);
     }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const Rendering* rendering = best(size);
+        return rendering ? drawnSize(*rendering, size) : QSize();
+    }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
         for (const Rendering& rendering : renderings_) sizes.append(rendering.size);
@@ -220,25 +232,39 @@ class RenderedIconEngine : public QIconEngine {
     QString key() const override { return QStringLiteral("vx-rendered"); }
 
   private:
-    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
-        const int wanted = std::max(size.width(), size.height());
+    static int side(const QSize& size) { return std::max(size.width(), size.height()); }
+
+    // The smallest rendering at least `size` large, else the largest.
+    const Rendering* best(const QSize& size) const {
+        const int wanted = side(size);
         const Rendering* best = nullptr;
         for (const Rendering& rendering : renderings_) {
-            const int side = std::max(rendering.size.width(), rendering.size.height());
-            const int bestSide = best ? std::max(best->size.width(), best->size.height()) : 0;
-            const bool fits = side >= wanted;
-            const bool bestFits = bestSide >= wanted;
-            if (best == nullptr || (fits && (!bestFits || side < bestSide)) ||
-                (!fits && !bestFits && side > bestSide))
+            const int have = side(rendering.size);
+            const int bestHave = best ? side(best->size) : 0;
+            const bool fits = have >= wanted;
+            const bool bestFits = bestHave >= wanted;
+            if (best == nullptr || (fits && (!bestFits || have < bestHave)) ||
+                (!fits && !bestFits && have > bestHave))
                 best = &rendering;
         }
-        if (best == nullptr) return {};
-        QPixmap pixmap = loadResource(best->path);
+        return best;
+    }
+    // A rendering larger than `size` is scaled down into it; none is scaled up.
+    static QSize drawnSize(const Rendering& rendering, const QSize& size) {
+        if (rendering.size.width() <= size.width() && rendering.size.height() <= size.height())
+            return rendering.size;
+        return rendering.size.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
+        const Rendering* rendering = best(size);
+        if (rendering == nullptr) return {};
+        QPixmap pixmap = loadResource(rendering->path);
         if (pixmap.isNull()) return {};
-        const bool tint = isTemplate_ && tint_.isValid();
-        if (tint) paintOutlined(pixmap, tint_, best->outline);
-        if (pixmap.size() != size)
-            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (isTemplate_ && tint_.isValid()) paintOutlined(pixmap, tint_, rendering->outline);
+        const QSize drawn = drawnSize(*rendering, size);
+        if (pixmap.size() != drawn)
+            pixmap = pixmap.scaled(drawn, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         // A result image keeps its colours when disabled: the status line is
         // an item that only informs and so is never enabled. Other modes are
         // drawn as Qt draws them.
