@@ -31,8 +31,13 @@ LSAN_OPTIONS="suppressions=$S/qt-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     QT_QPA_PLATFORM=wayland LANG=C.UTF-8 LANGUAGE= LC_ALL= \
     $VX_AS "$S/${STRESS##*/}" "$CYCLES" >"$S/stress.log" 2>&1
 status=$?
-if ((status == 0)); then
+# A window freed while the frame thread still held its lock is said before
+# it crashes anything, if it ever does.
+freed=$(grep -c -e 'destroying locked mutex' -e 'mutex lock failure' "$S/stress.log")
+if ((status == 0 && freed == 0)); then
     pass "$(tail -n1 "$S/stress.log")"
+elif ((status == 0)); then
+    fail "$freed times a window was freed under Qt's frame thread"
 else
     fail "status $status: $(tail -n3 "$S/stress.log" | tr '\n' ' ')"
 fi

@@ -15,6 +15,9 @@ namespace {
 // A compositor sends no frame callbacks to a window nobody can see; Qt takes
 // a frame as lost after 100 ms.
 constexpr int kFramelessWaitMs = 300;
+// After the update request: the frame thread has a few instructions left to
+// run, and this leaves it many a preemption on a busy machine to run them.
+constexpr int kSettleMs = 50;
 
 class FrameGate final : public QObject {
   public:
@@ -23,28 +26,30 @@ class FrameGate final : public QObject {
         window_.setUpdatesEnabled(false);
         handle_->installEventFilter(this);
         handle_->requestUpdate();
-        fallback_.setSingleShot(true);
-        connect(&fallback_, &QTimer::timeout, this, &FrameGate::open);
-        fallback_.start(kFramelessWaitMs);
+        wait_.setSingleShot(true);
+        connect(&wait_, &QTimer::timeout, this, &FrameGate::open);
+        wait_.start(kFramelessWaitMs);
     }
 
     // The window may be going away: this leaves it alone.
-    ~FrameGate() override {
-        if (handle_) handle_->removeEventFilter(this);
-    }
+    ~FrameGate() override { stopWatching(); }
 
   protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest) return false;
-        open();
+        stopWatching();
+        wait_.start(kSettleMs);
         return true;
     }
 
   private:
-    void open() {
-        fallback_.stop();
+    void stopWatching() {
         if (handle_) handle_->removeEventFilter(this);
         handle_ = nullptr;
+    }
+    void open() {
+        wait_.stop();
+        stopWatching();
         const std::function<void()> close = std::exchange(close_, nullptr);
         close();
         window_.setUpdatesEnabled(true);
@@ -54,7 +59,7 @@ class FrameGate final : public QObject {
     QWidget& window_;
     QPointer<QWindow> handle_;
     std::function<void()> close_;
-    QTimer fallback_;
+    QTimer wait_;  // for a frame that may not come, then for the frame thread
 };
 
 }  // namespace

@@ -7,6 +7,12 @@
 // failed"). A window that is about to close therefore stops painting and
 // closes at its next update request, which comes only after the frame
 // callback was answered and freed.
+//
+// The frame thread posts that update request while it still holds the
+// window's frame lock, and wakes the lock's waiters after it: a dialog's
+// close destroys its native window, lock and all, so a close run at once
+// from the update request can free them under that thread ("QMutex:
+// destroying locked mutex", then a crash). The close waits a moment more.
 #pragma once
 
 #include <QPointer>
