@@ -126,9 +126,18 @@ TEST(Images, TrayIconsAndTheApplicationsIconComeAtEverySizeHostsAskFor) {
     }
     // A panel that gives the icon a huge place gets it no larger than the
     // largest size: a painter scales it on the way.
+    // One as long and thin as it may be gets a square that fits it.
+    struct Asked {
+        QSize size;
+        QSize drawn;
+    };
     for (const QIcon& icon : {application, idle, vx::withAttentionMark(idle)}) {
-        EXPECT_EQ(icon.actualSize(QSize(30000, 30000)), QSize(256, 256));
-        EXPECT_EQ(icon.pixmap(QSize(30000, 30000), 1.0).size(), QSize(256, 256));
+        for (const Asked& asked : {Asked{{30000, 30000}, {256, 256}}, Asked{{16, 4096}, {16, 16}},
+                                   Asked{{300, 1}, {1, 1}}}) {
+            SCOPED_TRACE(asked.size.width());
+            EXPECT_EQ(icon.actualSize(asked.size), asked.drawn);
+            EXPECT_EQ(icon.pixmap(asked.size, 1.0).size(), asked.drawn);
+        }
     }
     // Each size drawn for itself, in the panel's colour: a 16 px icon is not
     // the 22 px one scaled down.

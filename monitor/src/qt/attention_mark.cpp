@@ -58,7 +58,13 @@ class AttentionIconEngine : public QIconEngine {
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+        const QPixmap marked = scaledPixmap(rect.size() * scale, mode, state, scale);
+        if (marked.isNull()) return;
+        const QSizeF fitted = QSizeF(marked.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
+        painter->drawPixmap(QRectF(rect.x() + (rect.width() - fitted.width()) / 2,
+                                   rect.y() + (rect.height() - fitted.height()) / 2,
+                                   fitted.width(), fitted.height()),
+                            marked, QRectF(marked.rect()));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -68,8 +74,8 @@ class AttentionIconEngine : public QIconEngine {
     // `asked` is the size in device pixels, as QIcon asks for it.
     QPixmap scaledPixmap(const QSize& asked, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        if (asked.isEmpty()) return {};
         const QSize pixels = bounded(asked);
+        if (pixels.isEmpty()) return {};
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -100,13 +106,13 @@ class AttentionIconEngine : public QIconEngine {
     QString key() const override { return QStringLiteral("vx-attention"); }
 
   private:
-    // No larger than the largest icon size: a painter scales it on the way
-    // to a larger icon, whatever size a panel gives it.
+    // A square that fits the size asked for, no larger than the largest icon
+    // size: a painter scales it on the way to a larger icon, whatever size a
+    // panel gives it.
     static QSize bounded(const QSize& size) {
         const int largest = *std::max_element(std::begin(kIconSizes), std::end(kIconSizes));
-        return size.width() <= largest && size.height() <= largest
-                   ? size
-                   : size.scaled(largest, largest, Qt::KeepAspectRatio);
+        const int side = std::min({size.width(), size.height(), largest});
+        return side > 0 ? QSize(side, side) : QSize();
     }
 
     QIcon base_;

@@ -2,6 +2,7 @@
 
 #include "application_id.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -204,7 +207,7 @@ class RenderedIconEngine : public QIconEngine {
         if (size.isEmpty()) return {};
         if (size != cachedSize_ || mode != cachedMode_ || state != cachedState_ ||
             cached_.isNull()) {
-            cached_ = draw(size, mode, state);
+            cached_ = draw(size, mode);
             cachedSize_ = size;
             cachedMode_ = mode;
             cachedState_ = state;
@@ -256,7 +259,7 @@ class RenderedIconEngine : public QIconEngine {
         return rendering.size.scaled(size, Qt::KeepAspectRatio);
     }
 
-    QPixmap draw(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
+    QPixmap draw(const QSize& size, QIcon::Mode mode) const {
         const Rendering* rendering = best(size);
         if (rendering == nullptr) return {};
         QPixmap pixmap = loadResource(rendering->path);
@@ -267,11 +270,14 @@ class RenderedIconEngine : public QIconEngine {
             pixmap = pixmap.scaled(drawn, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         // A result image keeps its colours when disabled: the status line is
         // an item that only informs and so is never enabled. Other modes are
-        // drawn as Qt draws them.
+        // drawn as the style draws them (straight from the style: through a
+        // QIcon each new pixmap would leave a copy in Qt's pixmap cache).
         if (mode == QIcon::Normal || mode == QIcon::Active ||
             (mode == QIcon::Disabled && !isTemplate_))
             return pixmap;
-        return QIcon(pixmap).pixmap(pixmap.size(), mode, state);
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
     }
 
     std::vector<Rendering> renderings_;
