@@ -58,13 +58,7 @@ class AttentionIconEngine : public QIconEngine {
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap marked = scaledPixmap(rect.size() * scale, mode, state, scale);
-        if (marked.isNull()) return;
-        const QSizeF fitted = QSizeF(marked.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
-        painter->drawPixmap(QRectF(rect.x() + (rect.width() - fitted.width()) / 2,
-                                   rect.y() + (rect.height() - fitted.height()) / 2,
-                                   fitted.width(), fitted.height()),
-                            marked, QRectF(marked.rect()));
+        paintCentred(*painter, rect, scaledPixmap(rect.size() * scale, mode, state, scale));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {

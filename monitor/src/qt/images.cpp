@@ -192,16 +192,7 @@ class RenderedIconEngine : public QIconEngine {
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap pixmap = scaledPixmap(rect.size() * scale, mode, state, scale);
-        if (pixmap.isNull()) return;
-        const QSizeF fitted = QSizeF(pixmap.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
-        const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
-                            rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(),
-                            fitted.height());
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
-        painter->restore();
+        paintCentred(*painter, rect, scaledPixmap(rect.size() * scale, mode, state, scale));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (size.isEmpty()) return {};
@@ -308,6 +299,18 @@ QIcon applicationIcon() {
     addIconSizes(renderings, "vxmonitor");
     if (renderings.empty()) return {};
     return QIcon(new RenderedIconEngine(std::move(renderings), false, {}));
+}
+
+void paintCentred(QPainter& painter, const QRect& rect, const QPixmap& pixmap) {
+    if (pixmap.isNull()) return;
+    const QSizeF fitted = QSizeF(pixmap.size()).scaled(QSizeF(rect.size()), Qt::KeepAspectRatio);
+    const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
+                        rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(),
+                        fitted.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    painter.restore();
 }
 
 void setApplicationIcon(QWidget& window) { window.setWindowIcon(applicationIcon()); }

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+class QPainter;
 class QWidget;
 #include <string>
 
@@ -21,6 +22,10 @@ inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // The application's icon at every size: windows, and the desktop where it
 // asks the program rather than the icon theme.
 QIcon applicationIcon();
+
+// Draws `pixmap` as large as fits in `rect`, centred, its shape kept: how an
+// icon drawn no larger than its largest rendering fills a larger place.
+void paintCentred(QPainter& painter, const QRect& rect, const QPixmap& pixmap);
 
 // Gives `window` the application's icon. Each of the monitor's own windows
 // takes it when it is made, rather than the whole application: on X11 a
