@@ -360,12 +360,18 @@ close_vorlix_window() {
     wait_for 10 window_geometry Vorlix || return 1
     if [[ "$VX_SESSION" == wayland ]]; then
         $VX_AS swaymsg -q '[title="^Vorlix$"] kill'
-    else
-        local w
+        wait_for 10 eval '! window_geometry Vorlix'
+        return
+    fi
+    # A window manager under load may not give the focus in time: the
+    # focus and the key are tried again while the window stays.
+    local w attempt
+    for attempt in 1 2 3; do
         w=$(xdotool search --onlyvisible --name '^Vorlix$' 2>/dev/null | head -n1)
         [[ -n "$w" ]] && timeout 5 xdotool windowfocus --sync "$w" && xdotool key Escape
-    fi
-    wait_for 10 eval '! window_geometry Vorlix'
+        wait_for 5 eval '! window_geometry Vorlix' && return 0
+    done
+    return 1
 }
 # Open Vorlix… from the menu: no desktop here shows the pane, so the monitor's
 # own window comes up with the runs so far; the keyboard reaches Show
