@@ -115,6 +115,12 @@ void refuse_same_volume(const fns::VolumeInfo& source, const fns::VolumeInfo& de
               "group block by block with the system's own replication tool instead");
 }
 
+// A "Sealed" value that says the volume is sealed ("Yes", or "Broken" for a
+// seal that no longer holds).
+bool says_sealed(const std::string& sealed) {
+    return sealed.rfind("Yes", 0) == 0 || sealed.rfind("Broken", 0) == 0;
+}
+
 void refuse_sealed_source(const fns::VolumeInfo& source) {
     const std::string* snapshot = fns::find_key(source, "APFS Snapshot");
     const std::string* sealed = fns::find_key(source, "Sealed");
@@ -122,7 +128,7 @@ void refuse_sealed_source(const fns::VolumeInfo& source) {
     if ((snapshot != nullptr && *snapshot == "Yes") ||
         fns::find_key(source, "APFS Snapshot UUID") != nullptr)
         what = "a snapshot of a sealed system";
-    else if (sealed != nullptr && (sealed->rfind("Yes", 0) == 0 || sealed->rfind("Broken", 0) == 0))
+    else if (sealed != nullptr && says_sealed(*sealed))
         what = "a sealed system (\"Sealed: " + *sealed + "\")";
     if (!what.empty()) stop_sealed(what);
 }
@@ -148,12 +154,11 @@ void refuse_data_of_sealed_system(const fns::VolumeInfo& source) {
     const std::string* container = fns::find_key(source, "APFS Container");
     if (container == nullptr) container = fns::find_key(source, "Part of Whole");
     if (container == nullptr) fns::fatal("vxutil: Unable to get APFS container");
-    const std::string* uuid = &volume_uuid(source, "source");
+    const std::string& uuid = volume_uuid(source, "source");
     const std::string* device = fns::find_key(source, "Device Identifier");
     const auto volumes = fns::container_volumes(*container);
     const auto is_source = [&](const fns::ContainerVolume& v) {
-        return (uuid != nullptr && fns::same_uuid(v.uuid, *uuid)) ||
-               (device != nullptr && v.device == *device);
+        return fns::same_uuid(v.uuid, uuid) || (device != nullptr && v.device == *device);
     };
     if (!volumes || std::none_of(volumes->begin(), volumes->end(), is_source))
         fns::stop("vxutil: Unable to read the volumes of APFS container " +
@@ -164,9 +169,7 @@ void refuse_data_of_sealed_system(const fns::VolumeInfo& source) {
         return;
     const std::string* group = fns::find_key(source, "APFS Volume Group");
     for (const fns::ContainerVolume& v : *volumes) {
-        if (!has_role(v, "System") ||
-            !(v.sealed.rfind("Yes", 0) == 0 || v.sealed.rfind("Broken", 0) == 0))
-            continue;
+        if (!has_role(v, "System") || !says_sealed(v.sealed)) continue;
         const fns::VolumeInfo system = describe(v.device);
         const std::string* system_group = fns::find_key(system, "APFS Volume Group");
         if (group == nullptr || system_group == nullptr || fns::same_uuid(*group, *system_group))
@@ -314,13 +317,12 @@ int main(int argc, char** argv) {
     const std::vector<fns::ContainerVolume> container = destination_container(destination_info);
     const std::string& container_id = *fns::find_key(destination_info, "Part of Whole");
     confirm_listed_as(destination_info, "Destination", container, container_id);
-    if (shares_container(source_info, container))
-        confirm_listed_as(source_info, "Source", container, container_id);
+    const bool shared = shares_container(source_info, container);
+    if (shared) confirm_listed_as(source_info, "Source", container, container_id);
     confirm_hidden_volumes(destination_info, container, container_id);
     const std::vector<std::string> kept =
         fns::kept_uuids(source_uuid, source_info, destination_info, container);
-    const fns::Protected protect{source, destination, kept,
-                                 shares_container(source_info, container)};
+    const fns::Protected protect{source, destination, kept, shared};
 
     fns::prepare_volume("Booter Disk", std::nullopt, destination_uuid, destination,
                         destination_info, false, protect);

@@ -148,26 +148,25 @@ TEST_F(OtherSystems, ClaimsTheContainerListingDoesNotBearStopBeforeAnyChange) {
         const char* key;
         const char* value;
         std::string last;
-    } cases[] = {
+    };
+    // The line that names a hidden volume of the wrong kind or container.
+    const auto not_hidden = [](const std::string& role, const std::string& device) {
+        return "vxutil: The destination's " + role + " volume \"" + device + "\" is not a " + role +
+               " volume of APFS container \"disk3\"";
+    };
+    const Case cases[] = {
         {"a Booter Disk of the source's container", "disk3s1", "Booter Disk", "disk1s2",
-         "vxutil: The destination's Preboot volume \"disk1s2\" is not a Preboot volume of APFS "
-         "container \"disk3\""},
+         not_hidden("Preboot", "disk1s2")},
         {"a Recovery Disk of the source's container", "disk3s1", "Recovery Disk", "disk1s3",
-         "vxutil: The destination's Recovery volume \"disk1s3\" is not a Recovery volume of "
-         "APFS container \"disk3\""},
+         not_hidden("Recovery", "disk1s3")},
         {"the container's Recovery volume as its Booter Disk", "disk3s1", "Booter Disk", "disk3s3",
-         "vxutil: The destination's Preboot volume \"disk3s3\" is not a Preboot volume of APFS "
-         "container \"disk3\""},
+         not_hidden("Preboot", "disk3s3")},
         {"the container's Preboot volume as its Recovery Disk", "disk3s1", "Recovery Disk",
-         "disk3s2",
-         "vxutil: The destination's Recovery volume \"disk3s2\" is not a Recovery volume of "
-         "APFS container \"disk3\""},
+         "disk3s2", not_hidden("Recovery", "disk3s2")},
         {"the source's Preboot by its device node", "disk3s1", "Booter Disk", "/dev/disk1s2",
-         "vxutil: The destination's Preboot volume \"/dev/disk1s2\" is not a Preboot volume of "
-         "APFS container \"disk3\""},
+         not_hidden("Preboot", "/dev/disk1s2")},
         {"a Booter Disk given by name", "disk3s1", "Booter Disk", "Preboot",
-         "vxutil: The destination's Preboot volume \"Preboot\" is not a Preboot volume of APFS "
-         "container \"disk3\""},
+         not_hidden("Preboot", "Preboot")},
         {"the UUID of the second system's Data volume", "disk3s1", "Volume UUID", kOtherGroup,
          "vxutil: Destination volume \"disk3s1\" with UUID \"" + std::string(kOtherGroup) +
              "\" is not listed as such in APFS container \"disk3\""},

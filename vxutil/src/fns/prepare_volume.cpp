@@ -121,8 +121,6 @@ RealFolder make_volume_root(const RealFolder& volume, const std::string& volume_
     return root;
 }
 
-// Holds back a line when the volume root directory at `mount_point` lacks
-// anything of the source's recovery folder, as the copy has left them.
 // cp follows a link given as its source: the source's recovery folder as a
 // link would have the run copy any folder it may read onto the destination.
 void refuse_linked_recovery_folder(const std::string& folder) {
@@ -131,6 +129,8 @@ void refuse_linked_recovery_folder(const std::string& folder) {
         stop("vxutil: Refusing to copy the recovery files through the link " + debug_quote(folder));
 }
 
+// Holds back a line when the volume root directory at `mount_point` lacks
+// anything of the source's recovery folder, as the copy has left them.
 void check_recovery_copy(const std::string& source_folder, const std::string& mount_point,
                          const std::string& volume_uuid) {
     // Opened afresh by name: what the volume holds under it now is what counts.
